@@ -1,0 +1,23 @@
+# Thin driver around CMake; see README.md.
+BUILD ?= build
+MAKEFLAGS += --no-print-directory
+JOBS ?= $(shell nproc)
+
+.PHONY: build run test clean
+
+build:
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS)
+
+# The program runs in a folder of its own that holds the help file, so the
+# frame file it saves lands there and not in the source tree.
+run: build
+	@mkdir -p $(BUILD)/run
+	@cp -f pelminfo.doc $(BUILD)/run/pelminfo.doc
+	@cd $(BUILD)/run && ../pelm --simulate
+
+test: build
+	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+clean:
+	@rm -rf $(BUILD)

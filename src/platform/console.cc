@@ -1,0 +1,131 @@
+#include "platform/console.h"
+
+#include "common/error.h"
+#include "common/number_format.h"
+#include "common/number_parse.h"
+
+namespace pelm {
+namespace {
+
+bool is_printable(Key key) { return key >= 32 && key <= 126; }
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return s;
+}
+
+}  // namespace
+
+void Console::clear() {
+  screen_.page().fill(screen_.blank());
+  screen_.cursor_row = 1;
+  screen_.cursor_col = 1;
+}
+
+void Console::set_cursor(int row, int col) {
+  if (row < 1 || row > kTextRows || col < 1 || col > kTextCols) throw Error(kIllegalFunctionCall);
+  screen_.cursor_row = row;
+  screen_.cursor_col = col;
+}
+
+void Console::set_color(int fg) {
+  if (fg < 0 || fg > 31) throw Error(kIllegalFunctionCall);
+  screen_.fg = fg & 15;
+  screen_.blink = fg >= 16;
+}
+
+void Console::set_color(int fg, int bg, int border) {
+  if (bg < 0 || bg > 7 || border < 0 || border > 15) throw Error(kIllegalFunctionCall);
+  set_color(fg);
+  screen_.bg = bg;
+  screen_.border = border;
+}
+
+void Console::next_row() {
+  screen_.cursor_col = 1;
+  if (screen_.cursor_row < kTextRows) {
+    ++screen_.cursor_row;
+  } else {
+    screen_.page().scroll_up(screen_.blank());
+  }
+}
+
+void Console::put(std::uint8_t ch) {
+  if (ch == kCursorLeft) {
+    if (screen_.cursor_col > 1) --screen_.cursor_col;
+    return;
+  }
+  // The wrap after column 80 waits for the next character, so a text that
+  // ends exactly at column 80 and then ends its line takes one row, not two.
+  if (screen_.cursor_col > kTextCols) next_row();
+  Cell& cell = screen_.page().at(screen_.cursor_row, screen_.cursor_col);
+  cell = Cell{ch, static_cast<std::uint8_t>(screen_.fg), static_cast<std::uint8_t>(screen_.bg), screen_.blink};
+  ++screen_.cursor_col;
+}
+
+void Console::print(std::string_view bytes) {
+  for (char c : bytes) put(static_cast<std::uint8_t>(c));
+}
+
+void Console::print_number(float value) { print(format_number(value)); }
+
+void Console::end_line() { next_row(); }
+
+void Console::print_at(int row, int col, std::string_view bytes) {
+  set_cursor(row, col);
+  print(bytes);
+  end_line();
+}
+
+std::string Console::line_input(std::string_view prompt) {
+  print(prompt);
+  print("? ");
+  // Leave the last column free so the entry never wraps or scrolls.
+  const int room = screen_.cursor_col <= kTextCols ? kTextCols - screen_.cursor_col : 0;
+  std::string entry;
+  for (;;) {
+    const Key key = wait_key();
+    if (key == kKeyEnter) break;
+    if (key == kKeyBackspace || key == kKeyDelete) {
+      if (entry.empty()) continue;
+      entry.pop_back();
+      --screen_.cursor_col;
+      print(" ");
+      --screen_.cursor_col;
+    } else if (is_printable(key) && static_cast<int>(entry.size()) < room) {
+      entry += static_cast<char>(key);
+      put(static_cast<std::uint8_t>(key));
+    }
+  }
+  end_line();
+  return entry;
+}
+
+float Console::number_input(std::string_view prompt) {
+  const int row = screen_.cursor_row;
+  const int col = screen_.cursor_col;
+  for (;;) {
+    const std::string entry = line_input(prompt);
+    const std::string_view text = trim(entry);
+    const ParsedNumber number = parse_leading_number(text);
+    if (!text.empty() && number.length == text.size() && !number.overflow) return number.value;
+    beep();
+    set_cursor(row, col);
+    print(std::string(static_cast<std::size_t>(kTextCols - col), ' '));
+    set_cursor(row, col);
+  }
+}
+
+std::optional<Key> Console::poll_key() { return device_.poll_key(); }
+
+Key Console::wait_key() { return device_.wait_key(screen_); }
+
+void Console::beep() {
+  ++screen_.beeps;
+  device_.present(screen_);
+}
+
+void Console::present() { device_.present(screen_); }
+
+}  // namespace pelm

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace pelm {
+
+// The line to the sensor. Failures raise pelm::Error: 68 when the device
+// cannot be opened, 57 for an I/O failure or a line that went dead, 52 for
+// any use of a port that is not open.
+class SerialPort {
+ public:
+  virtual ~SerialPort() = default;
+  // 9600 baud, 8 data bits, 2 stop bits, no parity, raw, no flow control.
+  virtual void open(const std::string& device) = 0;
+  // Returns only when every byte has been handed to the driver.
+  virtual void write(std::span<const std::uint8_t> bytes) = 0;
+  // Waits without a time limit until a byte has arrived.
+  virtual std::uint8_t read_byte() = 0;
+  // Drops input that has arrived but not been read.
+  virtual void discard_input() = 0;
+  // Never blocks; pending output is dropped. Closing a closed port does nothing.
+  virtual void close() = 0;
+  virtual bool is_open() const = 0;
+};
+
+}  // namespace pelm

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "platform/serial_port.h"
+
+namespace pelm {
+
+struct Program;
+
+// The sensor's one-command protocol: a scan request, answered by 160 bytes,
+// one raw value per element in row order, no header and no checksum.
+class SensorLink {
+ public:
+  static constexpr std::array<std::uint8_t, 8> kScanRequest = {0x1B, 0x5B, 0x3F, 0x31, 0x3B, 0x31, 0x4C, 0x0D};
+
+  SensorLink(SerialPort& port, std::string device) : port_(port), device_(std::move(device)) {}
+
+  void open() { port_.open(device_); }
+  // Discards input already waiting, so a reply cut short can never shift the
+  // next frame, then sends one request.
+  void send_request();
+  std::uint8_t read_byte() { return port_.read_byte(); }
+  void close() { port_.close(); }
+  bool is_open() const { return port_.is_open(); }
+  const std::string& device() const { return device_; }
+
+ private:
+  SerialPort& port_;
+  std::string device_;
+};
+
+// Steps 1230 to 1290: opens the port, sends one request and reads and drops
+// the 160 bytes of the reply. False when the scan ended with a reported error.
+bool startup_scan(Program& program);
+
+}  // namespace pelm
