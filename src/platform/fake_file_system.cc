@@ -1,0 +1,66 @@
+#include "platform/fake_file_system.h"
+
+#include "common/error.h"
+
+namespace pelm {
+namespace {
+
+class FakeInputFile : public InputFile {
+ public:
+  explicit FakeInputFile(std::string content) : content_(std::move(content)) {}
+  bool at_end() override { return pos_ >= content_.size(); }
+  std::string read_line() override {
+    if (at_end()) throw Error(kInputPastEnd);
+    const std::size_t lf = content_.find('\n', pos_);
+    const std::size_t end = lf == std::string::npos ? content_.size() : lf;
+    std::string line = content_.substr(pos_, end - pos_);
+    pos_ = lf == std::string::npos ? content_.size() : lf + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return line;
+  }
+
+ private:
+  std::string content_;
+  std::size_t pos_ = 0;
+};
+
+}  // namespace
+
+class FakeOutputFile : public OutputFile {
+ public:
+  FakeOutputFile(FakeFileSystem& fs, std::string name) : fs_(fs), name_(std::move(name)) { ++fs_.temporaries_; }
+  ~FakeOutputFile() override {
+    if (!committed_) --fs_.temporaries_;
+  }
+  void write_line(std::string_view text) override {
+    if (++fs_.writes_ == fs_.fail_write_at) throw Error(fs_.fail_write_code);
+    content_ += text;
+    content_ += "\r\n";
+  }
+  void commit() override {
+    if (fs_.fail_commit) throw Error(*fs_.fail_commit);
+    fs_.files[name_] = content_;
+    committed_ = true;
+    --fs_.temporaries_;
+  }
+
+ private:
+  FakeFileSystem& fs_;
+  std::string name_;
+  std::string content_;
+  bool committed_ = false;
+};
+
+std::unique_ptr<InputFile> FakeFileSystem::open_for_reading(const std::string& name) {
+  if (fail_open) throw Error(*fail_open);
+  const auto it = files.find(name);
+  if (it == files.end()) throw Error(kFileNotFound);
+  return std::make_unique<FakeInputFile>(it->second);
+}
+
+std::unique_ptr<OutputFile> FakeFileSystem::create_replacing(const std::string& name) {
+  if (fail_create) throw Error(*fail_create);
+  return std::make_unique<FakeOutputFile>(*this, name);
+}
+
+}  // namespace pelm

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+
+#include "platform/file_system.h"
+
+namespace pelm {
+
+// Files in memory, for tests. Their content is the raw bytes, line ends
+// included; failures can be set up for chosen operations.
+class FakeFileSystem : public FileSystem {
+ public:
+  std::map<std::string, std::string> files;
+
+  // Error codes to raise: on open/create of any file, or on the n-th
+  // write_line (counted from 1 across the whole run), or on commit.
+  std::optional<int> fail_open;
+  std::optional<int> fail_create;
+  std::optional<int> fail_commit;
+  int fail_write_at = 0;
+  int fail_write_code = 61;
+
+  int writes() const { return writes_; }
+  int temporaries_left() const { return temporaries_; }
+
+  std::unique_ptr<InputFile> open_for_reading(const std::string& name) override;
+  std::unique_ptr<OutputFile> create_replacing(const std::string& name) override;
+
+ private:
+  friend class FakeOutputFile;
+  int writes_ = 0;
+  int temporaries_ = 0;
+};
+
+}  // namespace pelm

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "common/error.h"
+#include "platform/serial_port.h"
+
+namespace pelm {
+
+// A sensor line for tests: every request written queues the next scripted
+// reply, and chosen calls fail with chosen error codes.
+class FakeSerialPort : public SerialPort {
+ public:
+  // Replies, one per request, in order; once used up, requests get no reply.
+  std::deque<std::vector<std::uint8_t>> replies;
+  // Error code to raise on the n-th call (from 1) of each kind; a code set
+  // for "every" call fails all of them.
+  std::map<int, int> fail_open_at, fail_write_at, fail_read_at;
+  int fail_every_open = 0, fail_every_write = 0, fail_every_read = 0;
+
+  std::vector<std::uint8_t> written;
+  std::vector<std::string> opened;
+  int opens = 0, writes = 0, reads = 0, closes = 0, discards = 0;
+
+  void open(const std::string& device) override {
+    ++opens;
+    fail_if(fail_every_open, fail_open_at, opens);
+    opened.push_back(device);
+    open_ = true;
+  }
+  void write(std::span<const std::uint8_t> bytes) override {
+    require_open();
+    ++writes;
+    fail_if(fail_every_write, fail_write_at, writes);
+    written.insert(written.end(), bytes.begin(), bytes.end());
+    if (!replies.empty()) {
+      pending_.insert(pending_.end(), replies.front().begin(), replies.front().end());
+      replies.pop_front();
+    }
+  }
+  std::uint8_t read_byte() override {
+    require_open();
+    ++reads;
+    fail_if(fail_every_read, fail_read_at, reads);
+    // A real port would wait for ever; a test that gets here has a fault.
+    if (pending_.empty()) throw Error(kDeviceIoError, "fake port: no reply byte left");
+    const std::uint8_t b = pending_.front();
+    pending_.pop_front();
+    return b;
+  }
+  void discard_input() override {
+    ++discards;
+    pending_.clear();
+  }
+  void close() override {
+    ++closes;
+    open_ = false;
+    pending_.clear();
+  }
+  bool is_open() const override { return open_; }
+
+ private:
+  void require_open() const {
+    if (!open_) throw Error(kBadFileNumber);
+  }
+  static void fail_if(int every, const std::map<int, int>& at, int count) {
+    if (every != 0) throw Error(every);
+    const auto it = at.find(count);
+    if (it != at.end()) throw Error(it->second);
+  }
+  bool open_ = false;
+  std::deque<std::uint8_t> pending_;
+};
+
+}  // namespace pelm
