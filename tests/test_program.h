@@ -1,8 +1,11 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "common/frame.h"
 #include "common/program.h"
 #include "common/program_state.h"
 #include "control/error_trap.h"
@@ -11,11 +14,11 @@
 #include "platform/fake_file_system.h"
 #include "platform/fake_serial_port.h"
 #include "platform/graphics.h"
-#include "platform/screen.h"
 #include "platform/scripted_console_device.h"
+#include "platform/screen.h"
 #include "sensor/sensor_link.h"
 
-namespace pelm {
+namespace pelm::testing {
 
 // Scripted keys that also keep a copy of the page on show at every key wait,
 // so a test can look at each screen the operator was asked to read.
@@ -36,28 +39,42 @@ inline std::string row_text(const TextGrid& page, int row) {
   return text;
 }
 
-// A whole program on fakes: the screen model with scripted keys, a scripted
-// sensor line, files in memory and a clock that does not sleep.
+// Everything a function of the program works with, made of fakes: keys
+// from a script, a screen model, a scripted sensor line and files in memory.
 struct TestProgram {
+  ProgramState state;
   Screen screen;
-  RecordingKeys keys;
-  Console console{screen, keys};
+  RecordingKeys device;
+  Console console{screen, device};
   Graphics graphics{screen};
   FakeClock clock;
   FakeSerialPort port;
   SensorLink sensor{port, "COM1"};
   FakeFileSystem files;
-  ErrorTrap trap{console, clock, [this] {
-                   if (sensor.is_open()) sensor.close();
-                 }};
-  ProgramState state;
+  ErrorTrap trap{console, clock, [this] { sensor.close(); }};
   Program program{state, console, graphics, sensor, files, trap};
 
-  TestProgram() = default;
+  TestProgram() { sensor.open(); }
   TestProgram(const TestProgram&) = delete;
   TestProgram& operator=(const TestProgram&) = delete;
 
-  std::string row_text(int row) const { return pelm::row_text(screen.page(), row); }
+  // One 160-byte reply, byte k for row k / 10 + 1 and column k % 10 + 1.
+  static std::vector<std::uint8_t> reply(const std::function<std::uint8_t(int row, int col)>& value) {
+    std::vector<std::uint8_t> bytes;
+    for (int row = 1; row <= Frame::kDataRows; ++row) {
+      for (int col = 1; col <= Frame::kDataCols; ++col) bytes.push_back(value(row, col));
+    }
+    return bytes;
+  }
+  void sensor_replies(const std::function<std::uint8_t(int row, int col)>& value) {
+    port.replies.push_back(reply(value));
+  }
+
+  // The text of one row of the text page without its trailing spaces.
+  std::string row_text(int row) const { return testing::row_text(screen.text, row); }
+  std::string text_at(int row, int col, std::size_t length) const {
+    return screen.text.row_bytes(row).substr(static_cast<std::size_t>(col - 1), length);
+  }
 };
 
-}  // namespace pelm
+}  // namespace pelm::testing
