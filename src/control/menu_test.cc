@@ -84,7 +84,9 @@ TEST(Menu, AcceptanceTable) {
     const bool ended = m.run({c.entry, "6"});
     EXPECT_TRUE(ended) << c.entry;
     EXPECT_EQ(m.calls, c.calls) << c.entry;
-    if (!c.calls.empty()) EXPECT_EQ(m.choices_seen[0], c.choice) << c.entry;
+    if (!c.calls.empty()) {
+      EXPECT_EQ(m.choices_seen[0], c.choice) << c.entry;
+    }
     EXPECT_EQ(m.screen.beeps, c.rejected ? 1U : 0U) << c.entry;
   }
 }

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "../../tests/test_program.h"
+#include "test_program.h"
 #include "common/error.h"
 
 namespace pelm {
