@@ -9,7 +9,7 @@
 
 #include "platform/screen.h"
 
-namespace pelm::testing {
+namespace pelm {
 
 // A bitmap as text: one line for each row that has lit pixels, "y: runs",
 // each run "x" or "first-last". Small enough to keep as a fixture and to
@@ -49,4 +49,4 @@ inline ::testing::AssertionResult matches_fixture(const Bitmap& bitmap, const st
   return ::testing::AssertionFailure() << "the picture differs from " << name << "; it is now:\n" << actual;
 }
 
-}  // namespace pelm::testing
+}  // namespace pelm

@@ -14,11 +14,11 @@
 #include "platform/fake_file_system.h"
 #include "platform/fake_serial_port.h"
 #include "platform/graphics.h"
-#include "platform/scripted_console_device.h"
 #include "platform/screen.h"
+#include "platform/scripted_console_device.h"
 #include "sensor/sensor_link.h"
 
-namespace pelm::testing {
+namespace pelm {
 
 // Scripted keys that also keep a copy of the page on show at every key wait,
 // so a test can look at each screen the operator was asked to read.
@@ -39,22 +39,24 @@ inline std::string row_text(const TextGrid& page, int row) {
   return text;
 }
 
-// Everything a function of the program works with, made of fakes: keys
-// from a script, a screen model, a scripted sensor line and files in memory.
+// A whole program on fakes: the screen model with scripted keys, a scripted
+// sensor line, files in memory and a clock that does not sleep.
 struct TestProgram {
-  ProgramState state;
   Screen screen;
-  RecordingKeys device;
-  Console console{screen, device};
+  RecordingKeys keys;
+  Console console{screen, keys};
   Graphics graphics{screen};
   FakeClock clock;
   FakeSerialPort port;
   SensorLink sensor{port, "COM1"};
   FakeFileSystem files;
-  ErrorTrap trap{console, clock, [this] { sensor.close(); }};
+  ErrorTrap trap{console, clock, [this] {
+                   if (sensor.is_open()) sensor.close();
+                 }};
+  ProgramState state;
   Program program{state, console, graphics, sensor, files, trap};
 
-  TestProgram() { sensor.open(); }
+  TestProgram() = default;
   TestProgram(const TestProgram&) = delete;
   TestProgram& operator=(const TestProgram&) = delete;
 
@@ -70,11 +72,11 @@ struct TestProgram {
     port.replies.push_back(reply(value));
   }
 
-  // The text of one row of the text page without its trailing spaces.
-  std::string row_text(int row) const { return testing::row_text(screen.text, row); }
+  // The text of one row of the page on show, trailing blanks dropped.
+  std::string row_text(int row) const { return pelm::row_text(screen.page(), row); }
   std::string text_at(int row, int col, std::size_t length) const {
-    return screen.text.row_bytes(row).substr(static_cast<std::size_t>(col - 1), length);
+    return screen.page().row_bytes(row).substr(static_cast<std::size_t>(col - 1), length);
   }
 };
 
-}  // namespace pelm::testing
+}  // namespace pelm

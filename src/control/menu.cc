@@ -53,12 +53,12 @@ float read_choice(Console& console) {
   }
 }
 
-ProgramFunction function_for(const MenuFunctions& functions, float rounded) {
-  if (rounded == 1) return functions.acquire;
-  if (rounded == 2) return functions.show_relief;
-  if (rounded == 3) return functions.compare;
-  if (rounded == 4) return functions.measure_edge;
-  if (rounded == 5) return functions.show_help;
+const ProgramFunction* function_for(const MenuFunctions& functions, float rounded) {
+  if (rounded == 1) return &functions.acquire;
+  if (rounded == 2) return &functions.show_relief;
+  if (rounded == 3) return &functions.compare;
+  if (rounded == 4) return &functions.measure_edge;
+  if (rounded == 5) return &functions.show_help;
   return nullptr;
 }
 
@@ -74,7 +74,8 @@ void run_menu(Program& program, const MenuFunctions& functions) {
     // single) call nothing, like 0 and 10.
     const float rounded = std::nearbyint(program.state.menu_choice);
     if (rounded == kEndProgram) return;
-    if (ProgramFunction function = function_for(functions, rounded)) function(program);
+    const ProgramFunction* function = function_for(functions, rounded);
+    if (function != nullptr && *function) (*function)(program);
   }
 }
 

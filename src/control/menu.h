@@ -1,20 +1,21 @@
 #pragma once
 
+#include <functional>
 #include <string_view>
 
 #include "common/program.h"
 
 namespace pelm {
 
-using ProgramFunction = void (*)(Program&);
+using ProgramFunction = std::function<void(Program&)>;
 
 // The functions the menu calls, choice 1 to 5; choice 6 ends the program.
 struct MenuFunctions {
-  ProgramFunction acquire = nullptr;
-  ProgramFunction show_relief = nullptr;
-  ProgramFunction compare = nullptr;
-  ProgramFunction measure_edge = nullptr;
-  ProgramFunction show_help = nullptr;
+  ProgramFunction acquire;
+  ProgramFunction show_relief;
+  ProgramFunction compare;
+  ProgramFunction measure_edge;
+  ProgramFunction show_help;
 };
 
 // Step 1490: an entry is accepted when, as a byte string, it lies strictly

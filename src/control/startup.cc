@@ -57,7 +57,7 @@ void run_startup(Program& program, const MenuFunctions& functions) {
   console.print_at(20, 15, "PRESS SPACE TO CONTINUE OR I FOR MORE INFORMATION");
 
   const Key key = console.wait_key();
-  if (key == 'i' && functions.show_help != nullptr) functions.show_help(program);
+  if (key == 'i' && functions.show_help) functions.show_help(program);
 }
 
 void run_program(Program& program, const MenuFunctions& functions) {

@@ -5,14 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "../tests/test_program.h"
+#include "test_program.h"
 #include "common/error.h"
 
 namespace pelm {
 namespace {
-
-using testing::row_text;
-using testing::TestProgram;
 
 constexpr const char* kCont = "press any key to cont";
 constexpr const char* kBack = "press any key to return to menu";
@@ -61,11 +58,11 @@ TEST(HelpPager, PagesTwentyOneLinesAtATime) {
     SCOPED_TRACE(c.name);
     TestProgram t;
     t.files.files["pelminfo.doc"] = c.file;
-    t.device.type(std::string(c.pages.size(), ' '));
+    t.keys.type(std::string(c.pages.size(), ' '));
     show_help(t.program);
-    ASSERT_EQ(t.device.pages_at_waits.size(), c.pages.size());
-    for (std::size_t i = 0; i < c.pages.size(); ++i) EXPECT_EQ(rows_of(t.device.pages_at_waits[i]), c.pages[i]) << "page " << i + 1;
-    EXPECT_EQ(t.device.keys_left(), 0U);
+    ASSERT_EQ(t.keys.pages_at_waits.size(), c.pages.size());
+    for (std::size_t i = 0; i < c.pages.size(); ++i) EXPECT_EQ(rows_of(t.keys.pages_at_waits[i]), c.pages[i]) << "page " << i + 1;
+    EXPECT_EQ(t.keys.keys_left(), 0U);
     EXPECT_EQ(t.trap.reports(), 0);
   }
 }
@@ -74,9 +71,9 @@ TEST(HelpPager, ShowsPagesInTheColourInForce) {
   TestProgram t;
   t.files.files["pelminfo.doc"] = "brown text\r\n";
   t.console.set_color(6, 1, 0);
-  t.device.type(" ");
+  t.keys.type(" ");
   show_help(t.program);
-  const TextGrid& page = t.device.pages_at_waits.at(0);
+  const TextGrid& page = t.keys.pages_at_waits.at(0);
   EXPECT_EQ(page.at(1, 1), (Cell{'b', 6, 1, false}));
   EXPECT_EQ(page.at(25, 80), (Cell{' ', 6, 1, false}));  // the clear too
 }
@@ -85,10 +82,10 @@ TEST(HelpPager, MissingFileIsReportedAndLeadsBackAfterOneKey) {
   TestProgram t;
   t.console.print_at(5, 20, "menu text");
   t.console.set_cursor(10, 1);
-  t.device.type("x");
+  t.keys.type("x");
   show_help(t.program);
-  ASSERT_EQ(t.device.pages_at_waits.size(), 1U);
-  const TextGrid& page = t.device.pages_at_waits[0];
+  ASSERT_EQ(t.keys.pages_at_waits.size(), 1U);
+  const TextGrid& page = t.keys.pages_at_waits[0];
   EXPECT_EQ(row_text(page, 5), std::string(19, ' ') + "menu text");  // no clear
   EXPECT_EQ(row_text(page, 10), " 53  2860");
   EXPECT_EQ(row_text(page, 11), kBack);
@@ -120,10 +117,10 @@ TEST(HelpPager, FailingReadEndsThePaging) {
   TestProgram t;
   BrokenFiles broken;
   Program program{t.state, t.console, t.graphics, t.sensor, broken, t.trap};
-  t.device.type("x");
+  t.keys.type("x");
   show_help(program);
-  ASSERT_EQ(t.device.pages_at_waits.size(), 1U);
-  EXPECT_EQ(rows_of(t.device.pages_at_waits[0]), (std::vector<std::string>{"fine", "fine", " 57  2910", kBack}));
+  ASSERT_EQ(t.keys.pages_at_waits.size(), 1U);
+  EXPECT_EQ(rows_of(t.keys.pages_at_waits[0]), (std::vector<std::string>{"fine", "fine", " 57  2910", kBack}));
   EXPECT_EQ(t.trap.reports(), 1);
 }
 
@@ -134,11 +131,11 @@ TEST(HelpPager, HugeLineAndBinaryBytesPageWithoutTrouble) {
   }
   TestProgram t;
   t.files.files["pelminfo.doc"] = binary + "\r\n" + std::string(1'000'000, 'x') + "\r\n";
-  t.device.type(" ");
+  t.keys.type(" ");
   show_help(t.program);
-  ASSERT_EQ(t.device.pages_at_waits.size(), 1U);
+  ASSERT_EQ(t.keys.pages_at_waits.size(), 1U);
   // 12 500 full rows scrolled the page; it ends with the prompt.
-  const TextGrid& page = t.device.pages_at_waits[0];
+  const TextGrid& page = t.keys.pages_at_waits[0];
   EXPECT_EQ(row_text(page, 22), std::string(80, 'x'));
   EXPECT_EQ(row_text(page, 23), "");
   EXPECT_EQ(row_text(page, 24), kBack);
@@ -151,9 +148,9 @@ TEST(HelpPager, BinaryBytesArePrintedUnchanged) {
   }
   TestProgram t;
   t.files.files["pelminfo.doc"] = binary + "\n";
-  t.device.type(" ");
+  t.keys.type(" ");
   show_help(t.program);
-  const TextGrid& page = t.device.pages_at_waits.at(0);
+  const TextGrid& page = t.keys.pages_at_waits.at(0);
   std::string shown;
   for (int row = 1; row <= 4; ++row) shown += page.row_bytes(row);
   EXPECT_EQ(shown.substr(0, binary.size()), binary);

@@ -8,17 +8,13 @@
 #include <numbers>
 #include <string>
 
-#include "../tests/bitmap_fixture.h"
-#include "../tests/test_program.h"
+#include "bitmap_fixture.h"
+#include "test_program.h"
 #include "common/frame.h"
 #include "storage/frame_file.h"
 
 namespace pelm {
 namespace {
-
-using testing::matches_fixture;
-using testing::row_text;
-using testing::TestProgram;
 
 constexpr int kPeakRow = 8;
 constexpr int kPeakCol = 5;
@@ -60,7 +56,7 @@ Bitmap relief_of(const Frame& frame) {
 TEST(Relief, FlatFrameDrawsTheObliqueGrid) {
   TestProgram t;
   t.files.files[kFrameFileName] = kFlatFile;
-  t.device.type("q");
+  t.keys.type("q");
   show_relief(t.program);
 
   const Bitmap& bitmap = t.screen.bitmap;
@@ -86,16 +82,16 @@ TEST(Relief, FlatFrameDrawsTheObliqueGrid) {
   EXPECT_TRUE(t.graphics.in_graphics_mode());
   EXPECT_EQ(row_text(t.screen.overlay, 1), "PRESS RETURN TO CONT");
   EXPECT_EQ(t.screen.cursor_row, 2);
-  ASSERT_EQ(t.device.pages_at_waits.size(), 1U);
-  EXPECT_EQ(row_text(t.device.pages_at_waits[0], 1), "PRESS RETURN TO CONT");
-  EXPECT_EQ(t.device.keys_left(), 0U);
+  ASSERT_EQ(t.keys.pages_at_waits.size(), 1U);
+  EXPECT_EQ(row_text(t.keys.pages_at_waits[0], 1), "PRESS RETURN TO CONT");
+  EXPECT_EQ(t.keys.keys_left(), 0U);
   EXPECT_EQ(t.trap.reports(), 0);
 }
 
 TEST(Relief, SinglePeakRisesAboveItsCell) {
   TestProgram t;
   t.files.files[kFrameFileName] = kPeakFile;
-  t.device.type(" ");
+  t.keys.type(" ");
   show_relief(t.program);
   const Bitmap& peak = t.screen.bitmap;
   EXPECT_TRUE(matches_fixture(peak, "relief_peak.txt"));
@@ -119,7 +115,7 @@ TEST(Relief, SinglePeakRisesAboveItsCell) {
 
 TEST(Relief, EveryCallDrawsTheSamePictureOfTheSameFile) {
   TestProgram t;
-  t.device.type("abc");
+  t.keys.type("abc");
   t.files.files[kFrameFileName] = kFlatFile;
   show_relief(t.program);
   const Bitmap first = t.screen.bitmap;
@@ -148,13 +144,13 @@ TEST(Relief, FrameThatCannotBeLoadedIsNotDrawn) {
     t.state.frame.set(3, 3, 40);  // an earlier frame, not the stored one
     t.console.print_at(5, 20, "Program for the Pelm Tactile Sensor");
     t.console.set_cursor(20, 1);
-    t.device.type("x");
+    t.keys.type("x");
     show_relief(t.program);
 
     EXPECT_FALSE(t.graphics.in_graphics_mode());
     EXPECT_EQ(t.screen.bitmap.lit(), 0U);
-    ASSERT_EQ(t.device.pages_at_waits.size(), 1U);
-    const TextGrid& page = t.device.pages_at_waits[0];
+    ASSERT_EQ(t.keys.pages_at_waits.size(), 1U);
+    const TextGrid& page = t.keys.pages_at_waits[0];
     EXPECT_EQ(row_text(page, 5), std::string(19, ' ') + "Program for the Pelm Tactile Sensor");
     EXPECT_EQ(row_text(page, 20), c.report);
     EXPECT_EQ(row_text(page, 21), "PRESS RETURN TO CONTINUE");
