@@ -89,7 +89,8 @@ std::size_t SensorServer::due_bytes() const {
 
 void SensorServer::send_due_bytes() {
   if (!replying() || write_blocked_) return;
-  std::size_t count = due_bytes() - std::min(due_bytes(), sent_);
+  const std::size_t due = due_bytes();
+  std::size_t count = due > sent_ ? due - sent_ : 0;
   if (options_.hangup_after) {
     count = static_cast<std::size_t>(std::min<std::uint64_t>(count, *options_.hangup_after - total_sent_));
   }
