@@ -18,12 +18,21 @@
 
 namespace pelm::testing {
 
+// Keys from a script, and a copy of the text page each time it is shown.
+struct RecordingConsoleDevice : ScriptedConsoleDevice {
+  std::vector<TextGrid> shown;
+  void present(const Screen& screen) override {
+    ScriptedConsoleDevice::present(screen);
+    shown.push_back(screen.text);
+  }
+};
+
 // Everything a function of the program works with, made of fakes: keys
 // from a script, a screen model, a scripted sensor line and files in memory.
 struct TestProgram {
   ProgramState state;
   Screen screen;
-  ScriptedConsoleDevice device;
+  RecordingConsoleDevice device;
   Console console{screen, device};
   FakeClock clock;
   FakeSerialPort port;
