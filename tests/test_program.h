@@ -18,12 +18,22 @@
 
 namespace pelm::testing {
 
-// Keys from a script, and a copy of the text page each time it is shown.
+// Keys from a script, and a copy of the text page each time it is shown
+// and each time a key is awaited.
 struct RecordingConsoleDevice : ScriptedConsoleDevice {
+  struct Wait {
+    TextGrid page;
+    int cursor_row, cursor_col;
+  };
   std::vector<TextGrid> shown;
+  std::vector<Wait> key_waits;
   void present(const Screen& screen) override {
     ScriptedConsoleDevice::present(screen);
     shown.push_back(screen.text);
+  }
+  Key wait_key(const Screen& screen) override {
+    key_waits.push_back({screen.text, screen.cursor_row, screen.cursor_col});
+    return ScriptedConsoleDevice::wait_key(screen);
   }
 };
 
