@@ -6,51 +6,59 @@
 #include <vector>
 
 #include "common/frame.h"
+#include "common/program.h"
 #include "common/program_state.h"
 #include "control/error_trap.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/fake_file_system.h"
 #include "platform/fake_serial_port.h"
-#include "platform/scripted_console_device.h"
+#include "platform/graphics.h"
 #include "platform/screen.h"
+#include "platform/scripted_console_device.h"
 #include "sensor/sensor_link.h"
 
-namespace pelm::testing {
+namespace pelm {
 
-// Keys from a script, and a copy of the text page each time it is shown
-// and each time a key is awaited.
-struct RecordingConsoleDevice : ScriptedConsoleDevice {
-  struct Wait {
-    TextGrid page;
-    int cursor_row, cursor_col;
-  };
-  std::vector<TextGrid> shown;
-  std::vector<Wait> key_waits;
-  void present(const Screen& screen) override {
-    ScriptedConsoleDevice::present(screen);
-    shown.push_back(screen.text);
-  }
+// Scripted keys that also keep a copy of the page on show at every key wait,
+// so a test can look at each screen the operator was asked to read.
+class RecordingKeys : public ScriptedConsoleDevice {
+ public:
+  std::vector<TextGrid> pages_at_waits;
+
   Key wait_key(const Screen& screen) override {
-    key_waits.push_back({screen.text, screen.cursor_row, screen.cursor_col});
+    pages_at_waits.push_back(screen.page());
     return ScriptedConsoleDevice::wait_key(screen);
   }
 };
 
-// Everything a function of the program works with, made of fakes: keys
-// from a script, a screen model, a scripted sensor line and files in memory.
+// The bytes of one row of a page, trailing blanks dropped.
+inline std::string row_text(const TextGrid& page, int row) {
+  std::string text = page.row_bytes(row);
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+// A whole program on fakes: the screen model with scripted keys, a scripted
+// sensor line, files in memory and a clock that does not sleep.
 struct TestProgram {
-  ProgramState state;
   Screen screen;
-  RecordingConsoleDevice device;
-  Console console{screen, device};
+  RecordingKeys keys;
+  Console console{screen, keys};
+  Graphics graphics{screen};
   FakeClock clock;
   FakeSerialPort port;
   SensorLink sensor{port, "COM1"};
   FakeFileSystem files;
-  ErrorTrap trap{console, clock, [this] { sensor.close(); }};
+  ErrorTrap trap{console, clock, [this] {
+                   if (sensor.is_open()) sensor.close();
+                 }};
+  ProgramState state;
+  Program program{state, console, graphics, sensor, files, trap};
 
-  TestProgram() { sensor.open(); }
+  TestProgram() = default;
+  TestProgram(const TestProgram&) = delete;
+  TestProgram& operator=(const TestProgram&) = delete;
 
   // One 160-byte reply, byte k for row k / 10 + 1 and column k % 10 + 1.
   static std::vector<std::uint8_t> reply(const std::function<std::uint8_t(int row, int col)>& value) {
@@ -64,15 +72,11 @@ struct TestProgram {
     port.replies.push_back(reply(value));
   }
 
-  // The text of one row without its trailing spaces.
-  std::string row_text(int row) const {
-    std::string text = screen.text.row_bytes(row);
-    text.erase(text.find_last_not_of(' ') + 1);
-    return text;
-  }
+  // The text of one row of the page on show, trailing blanks dropped.
+  std::string row_text(int row) const { return pelm::row_text(screen.page(), row); }
   std::string text_at(int row, int col, std::size_t length) const {
-    return screen.text.row_bytes(row).substr(static_cast<std::size_t>(col - 1), length);
+    return screen.page().row_bytes(row).substr(static_cast<std::size_t>(col - 1), length);
   }
 };
 
-}  // namespace pelm::testing
+}  // namespace pelm

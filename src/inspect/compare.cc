@@ -51,23 +51,20 @@ void show_report(Console& console, const Areas& areas, float tolerance) {
 
 }  // namespace
 
-void compare(ProgramState& state, Console& console, SensorLink& sensor, FileSystem& files, ErrorTrap& trap) {
-  if (!load_frame(files, trap, state.frame)) {  // 2390
+void compare(Program& program) {
+  Console& console = program.console;
+  if (!load_frame(program)) {  // 2390
     continue_after_failure(console, kPressReturn);
     return;
   }
   // 2400: at the cursor the menu left, below its last row.
   const float tolerance = console.number_input("TOLERANCE VALUE (IN %) ") / 100.0F;
-  const Frame good = state.frame;  // 2420 to 2460
-  if (!acquire(state, console, sensor, files, trap)) {  // 2470
+  const Frame good = program.state.frame;  // 2420 to 2460
+  if (!acquire(program)) {  // 2470
     continue_after_failure(console, kPressReturn);
     return;
   }
-  show_report(console, contact_areas(good, state.frame), tolerance);
-}
-
-void compare(Program& program) {
-  compare(program.state, program.console, program.sensor, program.files, program.trap);
+  show_report(console, contact_areas(good, program.state.frame), tolerance);
 }
 
 }  // namespace pelm

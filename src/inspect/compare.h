@@ -2,19 +2,13 @@
 
 namespace pelm {
 
-class Console;
-class ErrorTrap;
-class FileSystem;
-class SensorLink;
 struct Program;
-struct ProgramState;
 
 // Steps 2360 to 2610: loads the good part from the stored frame, asks for a
 // tolerance in percent, scans the part to check and reports both contact
 // areas and whether the new one lies strictly inside the band. When the
 // stored frame cannot be loaded or the scan fails, no areas or verdict are
 // shown: the report stays until the operator presses a key.
-void compare(ProgramState& state, Console& console, SensorLink& sensor, FileSystem& files, ErrorTrap& trap);
 void compare(Program& program);
 
 }  // namespace pelm

@@ -6,13 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "../tests/test_program.h"
+#include "test_program.h"
 #include "storage/frame_file.h"
 
 namespace pelm {
 namespace {
 
-using testing::TestProgram;
+// The sensor port is open from start-up on.
+struct OpenedProgram : TestProgram {
+  OpenedProgram() { sensor.open(); }
+};
 
 // A frame whose first `count` cells in sensor order hold `value`, the rest 0.
 std::function<std::uint8_t(int, int)> first_cells(int count, std::uint8_t value = 9) {
@@ -29,9 +32,9 @@ std::string stored(const std::function<std::uint8_t(int, int)>& value) {
 void run_compare(TestProgram& p, const std::vector<std::string>& tolerance_lines) {
   p.state.menu_choice = 3.0F;
   p.console.set_cursor(22, 1);
-  for (const std::string& line : tolerance_lines) p.device.type_line(line);
-  p.device.type("x");
-  compare(p.state, p.console, p.sensor, p.files, p.trap);
+  for (const std::string& line : tolerance_lines) p.keys.type_line(line);
+  p.keys.type("x");
+  compare(p.program);
 }
 
 TEST(Compare, AreasToleranceAndVerdict) {
@@ -55,7 +58,7 @@ TEST(Compare, AreasToleranceAndVerdict) {
       {10, 0, "150", " .05041", " 0", " 1.5", "WITHIN TOLERANCE"},
   };
   for (const Case& c : cases) {
-    TestProgram p;
+    OpenedProgram p;
     p.files.files[kFrameFileName] = stored(first_cells(c.good_cells));
     p.sensor_replies(first_cells(c.new_cells, 200));
     run_compare(p, {c.tolerance});
@@ -65,22 +68,20 @@ TEST(Compare, AreasToleranceAndVerdict) {
     EXPECT_EQ(p.row_text(9).substr(39), std::string("TOLERANCE:") + c.fraction) << what;
     EXPECT_EQ(p.row_text(11).substr(39), std::string("THE PART IS ") + c.verdict) << what;
     EXPECT_EQ(p.row_text(22), " PRESS RETURN TO CONTINUE") << what;
-    EXPECT_EQ(p.device.keys_left(), 0U) << what;
+    EXPECT_EQ(p.keys.keys_left(), 0U) << what;
   }
 }
 
 TEST(Compare, AsksAtTheMenusCursorAndAgainUntilANumber) {
-  TestProgram p;
+  OpenedProgram p;
   p.files.files[kFrameFileName] = stored(first_cells(50));
   const std::string before = p.files.files[kFrameFileName];
   p.sensor_replies(first_cells(50));
   run_compare(p, {"abc", "5"});
-  ASSERT_GE(p.device.key_waits.size(), 5U);
-  const auto& typing_5 = p.device.key_waits[4];  // "abc", Enter, then the "5"
-  EXPECT_EQ(typing_5.cursor_row, 22);
-  EXPECT_EQ(typing_5.cursor_col, 26);
-  std::string prompt = typing_5.page.row_bytes(22);
-  EXPECT_EQ(prompt.substr(0, 30), "TOLERANCE VALUE (IN %) ?      ");
+  // The pages at the waits for Enter after "abc", and for the "5".
+  ASSERT_GE(p.keys.pages_at_waits.size(), 5U);
+  EXPECT_EQ(row_text(p.keys.pages_at_waits[3], 22), "TOLERANCE VALUE (IN %) ? abc");
+  EXPECT_EQ(row_text(p.keys.pages_at_waits[4], 22), "TOLERANCE VALUE (IN %) ?");
   EXPECT_EQ(p.row_text(9).substr(39), "TOLERANCE: .05");
   EXPECT_EQ(p.row_text(11).substr(39), "THE PART IS WITHIN TOLERANCE");
   EXPECT_EQ(p.files.files[kFrameFileName], before);
@@ -104,15 +105,15 @@ TEST(Compare, NoVerdictWithoutBothFrames) {
        " 57  1720", 19},
   };
   for (const Case& c : cases) {
-    TestProgram p;
+    OpenedProgram p;
     c.set_up(p);
     const auto before = p.files.files;
     p.sensor_replies(first_cells(50));
     run_compare(p, {"5"});
     EXPECT_EQ(p.row_text(c.report_row), c.report) << c.what;
     EXPECT_EQ(p.row_text(c.report_row + 1), " PRESS RETURN TO CONTINUE") << c.what;
-    ASSERT_FALSE(p.device.key_waits.empty());
-    EXPECT_EQ(p.device.key_waits.back().page.row_bytes(c.report_row + 1).substr(0, 25), " PRESS RETURN TO CONTINUE");
+    ASSERT_FALSE(p.keys.pages_at_waits.empty());
+    EXPECT_EQ(p.keys.pages_at_waits.back().row_bytes(c.report_row + 1).substr(0, 25), " PRESS RETURN TO CONTINUE");
     for (int row = 1; row <= kTextRows; ++row) {
       EXPECT_EQ(p.row_text(row).find("THE PART IS"), std::string::npos) << c.what;
       EXPECT_EQ(p.row_text(row).find("AREA"), std::string::npos) << c.what;

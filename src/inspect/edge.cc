@@ -60,12 +60,13 @@ float centre_offset_inches(const EdgeRows& edge) {
 
 }  // namespace
 
-void measure_edge(ProgramState& state, Console& console, SensorLink& sensor, FileSystem& files, ErrorTrap& trap) {
-  if (!acquire(state, console, sensor, files, trap)) {  // 2650
+void measure_edge(Program& program) {
+  Console& console = program.console;
+  if (!acquire(program)) {  // 2650
     continue_after_failure(console, "return to continue");
     return;
   }
-  const EdgeRows edge = edge_rows(state.frame);
+  const EdgeRows edge = edge_rows(program.state.frame);
   console.set_cursor(7, 40);
   console.print("Angle of rotation ");
   console.print_number(rotation_degrees(edge));
@@ -77,10 +78,6 @@ void measure_edge(ProgramState& state, Console& console, SensorLink& sensor, Fil
   console.end_line();
   console.print_at(22, 2, "return to continue");
   console.wait_key();
-}
-
-void measure_edge(Program& program) {
-  measure_edge(program.state, program.console, program.sensor, program.files, program.trap);
 }
 
 }  // namespace pelm

@@ -7,13 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "../tests/test_program.h"
+#include "test_program.h"
 #include "storage/frame_file.h"
 
 namespace pelm {
 namespace {
 
-using testing::TestProgram;
+// The sensor port is open from start-up on.
+struct OpenedProgram : TestProgram {
+  OpenedProgram() { sensor.open(); }
+};
 
 // Rows whose raw value is above the threshold (5) in columns 1, 10, 5 and 6;
 // every other cell holds 4, which does not count.
@@ -31,8 +34,8 @@ std::uint8_t contact_value(const Contact& contact, int row, int col) {
 void run_edge(TestProgram& p, const Contact& contact) {
   p.state.menu_choice = 4.0F;
   p.sensor_replies([&](int row, int col) { return contact_value(contact, row, col); });
-  p.device.type("x");
-  measure_edge(p.state, p.console, p.sensor, p.files, p.trap);
+  p.keys.type("x");
+  measure_edge(p.program);
 }
 
 TEST(Edge, AngleOfRotation) {
@@ -52,7 +55,7 @@ TEST(Edge, AngleOfRotation) {
       {{{1, 2, 3}, {}, {}, {}}, "", -16.699F},
   };
   for (const Case& c : cases) {
-    TestProgram p;
+    OpenedProgram p;
     run_edge(p, c.contact);
     const std::string line = p.row_text(7).substr(39);
     ASSERT_EQ(line.substr(0, 18), "Angle of rotation ");
@@ -76,24 +79,24 @@ TEST(Edge, CentreOffset) {
       {{2, 16}, {16}, "Center offset  .568  inches"},
   };
   for (const Case& c : cases) {
-    TestProgram p;
+    OpenedProgram p;
     run_edge(p, {{}, {}, c.col5, c.col6});
     EXPECT_EQ(p.row_text(9).substr(39), c.line);
     EXPECT_EQ(p.row_text(22), " return to continue");
-    EXPECT_EQ(p.device.keys_left(), 0U);
+    EXPECT_EQ(p.keys.keys_left(), 0U);
     EXPECT_EQ(p.files.files.count(kFrameFileName), 0U);  // nothing is saved
   }
 }
 
 TEST(Edge, NothingIsMeasuredFromAFrameThatDidNotArrive) {
-  TestProgram p;
+  OpenedProgram p;
   p.port.fail_read_at[150] = kDeviceIoError;
   run_edge(p, {{8}, {8}, {8}, {8}});
   EXPECT_EQ(p.row_text(19), " 57  1720");
   EXPECT_EQ(p.row_text(20), " return to continue");
   EXPECT_EQ(p.row_text(7).size(), 28U);  // the legend only
   EXPECT_EQ(p.row_text(9).size(), 28U);
-  EXPECT_EQ(p.device.keys_left(), 0U);
+  EXPECT_EQ(p.keys.keys_left(), 0U);
 }
 
 }  // namespace

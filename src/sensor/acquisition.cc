@@ -12,6 +12,7 @@
 #include "control/error_trap.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
+#include "platform/graphics.h"
 #include "sensor/level_colors.h"
 #include "sensor/sensor_link.h"
 #include "storage/frame_file.h"
@@ -28,8 +29,13 @@ const std::string kMarker = "\xC4\xC4\x1D\x1D";
 
 class AcquisitionScreen {
  public:
-  AcquisitionScreen(ProgramState& state, Console& console, SensorLink& sensor, FileSystem& files, ErrorTrap& trap)
-      : state_(state), console_(console), sensor_(sensor), files_(files), trap_(trap) {}
+  explicit AcquisitionScreen(Program& program)
+      : graphics_(program.graphics),
+        state_(program.state),
+        console_(program.console),
+        sensor_(program.sensor),
+        files_(program.files),
+        trap_(program.trap) {}
 
   bool run() {
     draw_box_and_legend();
@@ -54,7 +60,9 @@ class AcquisitionScreen {
   // 1550 to 1640. The box and its first side are drawn in the colours the
   // caller left, light grey on black.
   void draw_box_and_legend() {
-    console_.screen().mode = ScreenMode::kText;
+    // Cleared after the switch, so the page shown is blank whichever mode
+    // the caller left.
+    graphics_.enter_text_mode();
     console_.clear();
     console_.print("\xDA" + std::string(kBoxWidth, '\xC4') + "\xBF");
     console_.end_line();
@@ -129,6 +137,7 @@ class AcquisitionScreen {
     (void)below_the_box(step::kCloseFrameFile, [&] { file_->commit(); });
   }
 
+  Graphics& graphics_;
   ProgramState& state_;
   Console& console_;
   SensorLink& sensor_;
@@ -141,13 +150,7 @@ class AcquisitionScreen {
 
 }  // namespace
 
-bool acquire(ProgramState& state, Console& console, SensorLink& sensor, FileSystem& files, ErrorTrap& trap) {
-  return AcquisitionScreen(state, console, sensor, files, trap).run();
-}
-
-bool acquire(Program& program) {
-  return acquire(program.state, program.console, program.sensor, program.files, program.trap);
-}
+bool acquire(Program& program) { return AcquisitionScreen(program).run(); }
 
 void continue_after_failure(Console& console, std::string_view prompt) {
   const Screen& screen = console.screen();

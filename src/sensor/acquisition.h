@@ -5,11 +5,7 @@
 namespace pelm {
 
 class Console;
-class ErrorTrap;
-class FileSystem;
-class SensorLink;
 struct Program;
-struct ProgramState;
 
 inline constexpr std::string_view kPressReturn = "PRESS RETURN TO CONTINUE";
 
@@ -19,7 +15,6 @@ inline constexpr std::string_view kPressReturn = "PRESS RETURN TO CONTINUE";
 // frame, replacing the stored one only when the frame is complete, and ends
 // with a key wait. True when the frame was scanned in full; a false return
 // has been reported, and for choice 1 the operator has been asked to go on.
-bool acquire(ProgramState& state, Console& console, SensorLink& sensor, FileSystem& files, ErrorTrap& trap);
 bool acquire(Program& program);
 
 // After a reported failure that ends a function: the prompt at column 2 of

@@ -8,13 +8,16 @@
 #include <utility>
 #include <vector>
 
-#include "../tests/test_program.h"
+#include "test_program.h"
 #include "storage/frame_file.h"
 
 namespace pelm {
 namespace {
 
-using testing::TestProgram;
+// The sensor port is open from start-up on.
+struct OpenedProgram : TestProgram {
+  OpenedProgram() { sensor.open(); }
+};
 
 // Every level twice over (columns 1 and 2, and column 10 running down),
 // 0, 1 and 2, 29 and 30, and the values past the top level, 31 and 255.
@@ -127,13 +130,17 @@ std::string stored_lines(const std::function<std::uint8_t(int, int)>& value) {
 const std::string kOldFrame = stored_lines([](int, int) { return 7; });
 
 TEST(Acquisition, ChoiceOnePaintsTheWholeScreenAndSavesTheFrame) {
-  TestProgram p;
+  OpenedProgram p;
   p.state.menu_choice = 1.0F;
   p.files.files[kFrameFileName] = kOldFrame;
   p.sensor_replies(golden_value);
-  p.device.type("x");
+  p.keys.type("x");
+  // Called back from a graphics screen, over text of an earlier screen.
+  p.console.print("earlier text");
+  p.graphics.enter_graphics_mode();
 
-  EXPECT_TRUE(acquire(p.state, p.console, p.sensor, p.files, p.trap));
+  EXPECT_TRUE(acquire(p.program));
+  EXPECT_EQ(p.screen.mode, ScreenMode::kText);
 
   for (int row = 1; row <= kTextRows; ++row) {
     for (int col = 1; col <= kTextCols; ++col) {
@@ -147,7 +154,7 @@ TEST(Acquisition, ChoiceOnePaintsTheWholeScreenAndSavesTheFrame) {
   }
   EXPECT_EQ(p.files.files[kFrameFileName], stored_lines(golden_value));
   EXPECT_EQ(p.files.files[kFrameFileName].substr(0, 12), " 0 \r\n 0 \r\n 0");
-  EXPECT_EQ(p.device.keys_left(), 0U);
+  EXPECT_EQ(p.keys.keys_left(), 0U);
   EXPECT_EQ(p.port.written, std::vector<std::uint8_t>(SensorLink::kScanRequest.begin(), SensorLink::kScanRequest.end()));
   EXPECT_EQ(p.trap.reports(), 0);
   for (int n = 0; n < 160; ++n) {
@@ -162,14 +169,14 @@ TEST(Acquisition, ChoiceOnePaintsTheWholeScreenAndSavesTheFrame) {
 
 TEST(Acquisition, OnlyAChoiceOfExactlyOneSavesAndWaits) {
   for (const float choice : {1.0F, 1.2F, 3.0F, 4.0F}) {
-    TestProgram p;
+    OpenedProgram p;
     p.state.menu_choice = choice;
     p.sensor_replies([](int row, int col) { return static_cast<std::uint8_t>(row + col); });
-    p.device.type("x");
-    EXPECT_TRUE(acquire(p.state, p.console, p.sensor, p.files, p.trap));
+    p.keys.type("x");
+    EXPECT_TRUE(acquire(p.program));
     const bool one = choice == 1.0F;
     EXPECT_EQ(p.files.files.contains(kFrameFileName), one) << choice;
-    EXPECT_EQ(p.device.waits(), one ? 1 : 0) << choice;
+    EXPECT_EQ(p.keys.waits(), one ? 1 : 0) << choice;
     EXPECT_EQ(p.row_text(22), one ? " PRESS RETURN TO CONTINUE" : "") << choice;
     EXPECT_EQ(p.state.frame.at(16, 10), 26.0F) << choice;
   }
@@ -185,12 +192,12 @@ int painted_cells(const TextGrid& page) {
 }
 
 TEST(Acquisition, TheTerminalIsShownEachCellAsItArrives) {
-  TestProgram p;
+  OpenedProgram p;
   p.state.menu_choice = 4.0F;
   p.sensor_replies(golden_value);
-  ASSERT_TRUE(acquire(p.state, p.console, p.sensor, p.files, p.trap));
   std::vector<int> seen;
-  for (const TextGrid& page : p.device.shown) seen.push_back(painted_cells(page));
+  p.keys.on_present = [&](const Screen& screen) { seen.push_back(painted_cells(screen.text)); };
+  ASSERT_TRUE(acquire(p.program));
   std::vector<int> one_by_one(161);
   for (int n = 0; n <= 160; ++n) one_by_one[static_cast<std::size_t>(n)] = n;
   EXPECT_EQ(seen, one_by_one);  // the empty box first, then one more cell each time
@@ -216,16 +223,16 @@ TEST(Acquisition, TheMarkerRunsOneCellAheadButNeverPastTheRow) {
       {"no marker before the first cell of the next row", 11, 3, 3, blank()},
   };
   for (const Case& c : cases) {
-    TestProgram p;
+    OpenedProgram p;
     p.state.menu_choice = 3.0F;
     p.sensor_replies([](int, int) { return 1; });
     p.port.fail_read_at[c.failing_read] = kDeviceIoError;
-    EXPECT_FALSE(acquire(p.state, p.console, p.sensor, p.files, p.trap)) << c.what;
+    EXPECT_FALSE(acquire(p.program)) << c.what;
     EXPECT_EQ(p.screen.text.at(c.row, c.col), c.shown) << c.what;
     // Reported under the box, not inside it; no key wait for a caller's run.
     EXPECT_EQ(p.row_text(19), " 57  1720") << c.what;
     EXPECT_EQ(p.screen.cursor_row, 20);
-    EXPECT_EQ(p.device.waits(), 0);
+    EXPECT_EQ(p.keys.waits(), 0);
     EXPECT_EQ(p.port.reads, c.failing_read);
   }
 }
@@ -245,31 +252,31 @@ TEST(Acquisition, AFailedSaveKeepsTheStoredFrame) {
       {"commit", [](TestProgram& p) { p.files.fail_commit = kDiskFull; }, true, " 61  1810", 22},
   };
   for (const Case& c : cases) {
-    TestProgram p;
+    OpenedProgram p;
     p.state.menu_choice = 1.0F;
     p.files.files[kFrameFileName] = kOldFrame;
     p.sensor_replies([](int, int) { return 20; });
     c.fail(p);
-    p.device.type("x");
-    EXPECT_EQ(acquire(p.state, p.console, p.sensor, p.files, p.trap), c.complete) << c.what;
+    p.keys.type("x");
+    EXPECT_EQ(acquire(p.program), c.complete) << c.what;
     EXPECT_EQ(p.files.files[kFrameFileName], kOldFrame) << c.what;
     EXPECT_EQ(p.files.temporaries_left(), 0) << c.what;
     EXPECT_EQ(p.trap.reports(), 1) << c.what;  // a failed write is reported once, not for every value
     EXPECT_EQ(p.row_text(19), c.report) << c.what;
     EXPECT_EQ(p.row_text(c.prompt_row), " PRESS RETURN TO CONTINUE") << c.what;
-    EXPECT_EQ(p.device.keys_left(), 0U) << c.what;
+    EXPECT_EQ(p.keys.keys_left(), 0U) << c.what;
     EXPECT_EQ(p.screen.text.at(2, 22), grey(0xB3)) << c.what;
   }
 }
 
 TEST(Acquisition, SavingTwiceKeepsTheSecondFrame) {
-  TestProgram p;
+  OpenedProgram p;
   p.state.menu_choice = 1.0F;
   p.sensor_replies([](int, int) { return 3; });
   p.sensor_replies([](int row, int) { return static_cast<std::uint8_t>(row); });
-  p.device.type("xy");
-  ASSERT_TRUE(acquire(p.state, p.console, p.sensor, p.files, p.trap));
-  ASSERT_TRUE(acquire(p.state, p.console, p.sensor, p.files, p.trap));
+  p.keys.type("xy");
+  ASSERT_TRUE(acquire(p.program));
+  ASSERT_TRUE(acquire(p.program));
   EXPECT_EQ(p.files.files[kFrameFileName], stored_lines([](int row, int) { return row; }));
 }
 

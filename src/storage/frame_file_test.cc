@@ -6,12 +6,10 @@
 #include <optional>
 #include <string>
 
-#include "../tests/test_program.h"
+#include "test_program.h"
 
 namespace pelm {
 namespace {
-
-using testing::TestProgram;
 
 std::string lines(int count, const std::function<std::string(int)>& line) {
   std::string text;

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace pelm {
+
+struct Options {
+  std::string port = "/dev/ttyS0";  // the serial device that plays COM1
+  bool simulate = false;            // the built-in sensor instead of a port
+  bool operator==(const Options&) const = default;
+};
+
+// The program ends before it starts: --help, --version or a wrong command
+// line. main prints the texts and exits with the status.
+struct EarlyExit {
+  int status = 0;
+  std::string out;  // for standard output
+  std::string err;  // for standard error
+};
+
+using CommandLine = std::variant<Options, EarlyExit>;
+
+inline constexpr int kUsageError = 2;
+
+// `args` are the words after the program name.
+CommandLine parse_command_line(const std::vector<std::string>& args);
+CommandLine parse_command_line(int argc, const char* const* argv);
+
+std::string usage_text();
+
+}  // namespace pelm
