@@ -2,6 +2,7 @@
 // the program runs on (terminal, serial port, files, clock) and hands it to
 // the program; everything else lives in the core library.
 
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <optional>
@@ -56,6 +57,9 @@ int run(const pelm::Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A file-size limit must show as a full disk (61) on a save, not kill the
+  // program.
+  std::signal(SIGXFSZ, SIG_IGN);
   const pelm::CommandLine command_line = pelm::parse_command_line(argc, argv);
   if (const auto* early = std::get_if<pelm::EarlyExit>(&command_line)) {
     std::fputs(early->out.c_str(), stdout);
