@@ -80,6 +80,11 @@ void TerminalDevice::restore() {
 void TerminalDevice::start_colors() {
   if (has_colors()) start_color();
   color_mode_ = choose_color_mode(has_colors(), can_change_color(), COLORS);
+  // Worked out once: the nearest-colour search is too slow to run for every
+  // cell of every present.
+  for (int screen_color = 0; screen_color < 16; ++screen_color) {
+    colors_[screen_color] = terminal_color(color_mode_, screen_color);
+  }
   if (color_mode_ != ColorMode::kRedefined) return;
   for (int screen_color = 0; screen_color < 16; ++screen_color) {
     const Rgb rgb = kVgaPalette[screen_color];
@@ -101,8 +106,8 @@ short TerminalDevice::pair_for(short fg, short bg) {
 
 TerminalDevice::Glyph TerminalDevice::glyph(char32_t ch, int fg, int bg, bool blink) {
   if (color_mode_ == ColorMode::kNone) return {ch, 0, false, blink};
-  const TerminalColor ink = terminal_color(color_mode_, fg);
-  const TerminalColor paper = terminal_color(color_mode_, bg);
+  const TerminalColor ink = colors_[fg & 15];
+  const TerminalColor paper = colors_[bg & 15];
   return {ch, pair_for(ink.number, paper.number), ink.bold, blink};
 }
 

@@ -62,6 +62,7 @@ class TerminalDevice : public ConsoleDevice {
   SignalWatch& signals_;
   struct screen* terminal_ = nullptr;
   ColorMode color_mode_ = ColorMode::kNone;
+  std::array<TerminalColor, 16> colors_{};  // for each screen colour
   std::map<std::pair<short, short>, short> pairs_;
   short next_pair_ = 1;
   Page wanted_{};   // the last model presented
