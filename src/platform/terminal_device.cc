@@ -121,7 +121,7 @@ void TerminalDevice::render(const Screen& screen) {
         continue;
       }
       const std::uint8_t text = screen.overlay.at(row, col).ch;
-      const char32_t ch = (text == ' ' || text == 0) ? braille_cell(screen.bitmap, row, col) : cp437_to_unicode(text);
+      const char32_t ch = text == Screen::kNoText ? braille_cell(screen.bitmap, row, col) : cp437_to_unicode(text);
       out = glyph(ch, kGraphicsInk, kGraphicsPaper, false);
     }
   }
