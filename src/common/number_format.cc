@@ -32,7 +32,7 @@ Decimal round_to_decimal(double magnitude) {
 std::string exponent_form(const Decimal& d) {
   std::string s(1, d.digits[0]);
   if (d.digits.size() > 1) s += "." + d.digits.substr(1);
-  char exp[8];
+  char exp[16];
   std::snprintf(exp, sizeof exp, "E%c%02d", d.exponent < 0 ? '-' : '+', std::abs(d.exponent));
   return s + exp;
 }

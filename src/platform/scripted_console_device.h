@@ -1,6 +1,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <stdexcept>
 #include <string_view>
 
@@ -29,12 +30,19 @@ class ScriptedConsoleDevice : public ConsoleDevice {
   int presents() const { return presents_; }
   int waits() const { return waits_; }
 
-  void present(const Screen&) override { ++presents_; }
+  // Called with the screen each time it is shown, to look at it mid-run.
+  std::function<void(const Screen&)> on_present;
+
+  void present(const Screen& screen) override {
+    ++presents_;
+    if (on_present) on_present(screen);
+  }
   std::optional<Key> poll_key() override {
     if (keys_.empty()) return std::nullopt;
     return take();
   }
-  Key wait_key(const Screen&) override {
+  Key wait_key(const Screen& screen) override {
+    present(screen);
     ++waits_;
     if (keys_.empty()) throw KeysExhausted();
     return take();

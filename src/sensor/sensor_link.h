@@ -8,6 +8,7 @@
 
 namespace pelm {
 
+class ErrorTrap;
 struct Program;
 
 // The sensor's one-command protocol: a scan request, answered by 160 bytes,
@@ -35,5 +36,7 @@ class SensorLink {
 // Steps 1230 to 1290: opens the port, sends one request and reads and drops
 // the 160 bytes of the reply. False when the scan ended with a reported error.
 bool startup_scan(Program& program);
+// The same with only what the scan uses.
+bool startup_scan(SensorLink& link, ErrorTrap& trap);
 
 }  // namespace pelm

@@ -1,0 +1,104 @@
+#include "control/error_trap.h"
+
+#include <gtest/gtest.h>
+
+#include "common/steps.h"
+#include "test_program.h"
+
+namespace pelm {
+namespace {
+
+// An operation that fails `failures` times with `code`, then succeeds.
+struct Flaky {
+  int code;
+  int failures;
+  int calls = 0;
+  void operator()() {
+    if (++calls <= failures) throw Error(code);
+  }
+};
+
+TEST(ErrorTrap, ReportsCodeAndStepAtTheCursorAndBeeps) {
+  TestProgram t;
+  t.console.set_cursor(5, 10);
+  Flaky op{kDeviceIoError, 1};
+  EXPECT_EQ(t.trap.run(step::kScanRead, std::ref(op)), Resume::kAbandon);
+  EXPECT_EQ(op.calls, 1);
+  EXPECT_EQ(t.screen.text.row_bytes(5).substr(9, 10), " 57  1720 ");
+  EXPECT_EQ(t.screen.cursor_row, 6);
+  EXPECT_EQ(t.screen.cursor_col, 1);
+  EXPECT_EQ(t.screen.beeps, 1U);
+  EXPECT_TRUE(t.clock.sleeps.empty());
+}
+
+TEST(ErrorTrap, SilentRecoveriesOnlyFor57AtTheStartUpSendAndRead) {
+  struct Case {
+    int code;
+    int step;
+    Resume resume;
+    bool silent;
+  } cases[] = {
+      {kDeviceIoError, step::kStartupSend, Resume::kRestartScan, true},
+      {kDeviceIoError, step::kStartupRead, Resume::kNext, true},  // read again, then on
+      {kDeviceIoError, step::kScanRead, Resume::kAbandon, false},
+      {kDeviceIoError, step::kScanSend, Resume::kAbandon, false},
+      {kDeviceIoError, step::kWriteValue, Resume::kNext, false},
+      {kBadFileNumber, step::kStartupSend, Resume::kAbandon, false},
+      {kDeviceUnavailable, step::kStartupRead, Resume::kAbandon, false},
+      {kFileNotFound, step::kOpenFrameFile, Resume::kAbandon, false},
+      {kDiskFull, step::kCloseFrameFile, Resume::kNext, false},
+  };
+  for (const auto& c : cases) {
+    TestProgram t;
+    t.port.open("COM1");
+    Flaky op{c.code, 1};
+    EXPECT_EQ(t.trap.run(c.step, std::ref(op)), c.resume) << c.code << " at " << c.step;
+    EXPECT_EQ(t.screen.beeps, c.silent ? 0U : 1U) << c.code << " at " << c.step;
+    EXPECT_EQ(t.trap.reports(), c.silent ? 0 : 1);
+  }
+}
+
+TEST(ErrorTrap, RestartClosesEveryChannel) {
+  TestProgram t;
+  t.sensor.open();
+  Flaky op{kDeviceIoError, 1};
+  EXPECT_EQ(t.trap.run(step::kStartupSend, std::ref(op)), Resume::kRestartScan);
+  EXPECT_FALSE(t.sensor.is_open());
+  EXPECT_EQ(t.clock.sleeps.size(), 1U);
+}
+
+TEST(ErrorTrap, SilentRetriesAreBoundedAndPaused) {
+  TestProgram t;
+  Flaky op{kDeviceIoError, 1000};
+  EXPECT_EQ(t.trap.run(step::kStartupRead, std::ref(op)), Resume::kAbandon);
+  EXPECT_EQ(op.calls, ErrorTrap::kMaxTriesInARow);
+  EXPECT_EQ(t.trap.reports(), 1);
+  EXPECT_EQ(t.clock.sleeps.size(), static_cast<std::size_t>(ErrorTrap::kMaxTriesInARow - 1));
+  for (auto pause : t.clock.sleeps) EXPECT_EQ(pause, ErrorTrap::kPauseBetweenTries);
+  EXPECT_EQ(t.row_text(1), " 57  1270");
+}
+
+TEST(ErrorTrap, ASuccessStartsTheCountAgain) {
+  TestProgram t;
+  for (int round = 0; round < 3; ++round) {
+    Flaky op{kDeviceIoError, ErrorTrap::kMaxTriesInARow - 1};
+    EXPECT_EQ(t.trap.run(step::kStartupRead, std::ref(op)), Resume::kNext);
+  }
+  EXPECT_EQ(t.trap.reports(), 0);
+}
+
+TEST(ErrorTrap, ReportStaysReadableWhenColoursWouldHideIt) {
+  TestProgram t;
+  t.console.set_color(3, 3, 0);
+  Flaky op{kFileNotFound, 1};
+  (void)t.trap.run(step::kOpenFrameFile, std::ref(op));
+  const Cell& cell = t.screen.text.at(1, 2);
+  EXPECT_EQ(cell.ch, '5');
+  EXPECT_EQ(cell.fg, 7);
+  EXPECT_EQ(cell.bg, 0);
+  EXPECT_EQ(t.screen.fg, 3);  // the colours in force are kept
+  EXPECT_EQ(t.screen.bg, 3);
+}
+
+}  // namespace
+}  // namespace pelm

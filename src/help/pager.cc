@@ -1,0 +1,73 @@
+#include "help/pager.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "common/program.h"
+#include "common/steps.h"
+#include "control/error_trap.h"
+#include "platform/console.h"
+#include "platform/file_system.h"
+
+namespace pelm {
+namespace {
+
+constexpr const char* kHelpFile = "pelminfo.doc";
+constexpr int kLinesPerPage = 21;
+
+enum class Page { kFull, kLastOne, kReadFailed };
+
+void prompt_and_wait(Console& console, std::string_view prompt) {
+  console.print(prompt);
+  console.end_line();
+  console.wait_key();
+}
+
+// 2880 to 2940: one page of up to 21 lines. The end-of-file test (2900)
+// runs with the read (2910): a failure of either ends the paging.
+Page show_page(Program& program, InputFile& file) {
+  program.console.clear();
+  for (int lines = 0; lines < kLinesPerPage; ++lines) {
+    std::optional<std::string> line;
+    const Resume resume = program.trap.run(step::kReadHelpLine, [&] {
+      if (!file.at_end()) line = file.read_line();
+    });
+    if (resume != Resume::kNext) return Page::kReadFailed;
+    if (!line) return Page::kLastOne;
+    program.console.print(*line);
+    program.console.end_line();
+  }
+  return Page::kFull;
+}
+
+}  // namespace
+
+void show_help(Program& program) {
+  Console& console = program.console;
+  std::unique_ptr<InputFile> file;
+  // 2860: without the file there is nothing to page; the report stays on
+  // screen above the prompt.
+  const Resume opened = program.trap.run(step::kOpenHelp, [&] { file = program.files.open_for_reading(kHelpFile); });
+  if (opened != Resume::kNext || !file) {
+    prompt_and_wait(console, "press any key to return to menu");
+    return;
+  }
+  for (;;) {
+    const Page page = show_page(program, *file);
+    if (page == Page::kReadFailed) {
+      prompt_and_wait(console, "press any key to return to menu");
+      break;
+    }
+    console.end_line();
+    if (page == Page::kLastOne) {
+      prompt_and_wait(console, "press any key to return to menu");
+      break;
+    }
+    prompt_and_wait(console, "press any key to cont");  // 2960, 2970
+  }
+  file.reset();  // 3010
+}
+
+}  // namespace pelm

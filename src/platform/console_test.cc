@@ -1,0 +1,115 @@
+#include "platform/console.h"
+
+#include <gtest/gtest.h>
+
+#include "common/error.h"
+#include "platform/scripted_console_device.h"
+
+namespace pelm {
+namespace {
+
+struct ConsoleTest : ::testing::Test {
+  Screen screen;
+  ScriptedConsoleDevice keys;
+  Console console{screen, keys};
+  std::string row(int r) const { return screen.text.row_bytes(r); }
+};
+
+TEST_F(ConsoleTest, ClearBlanksInTheColoursInForceAndHomesTheCursor) {
+  console.set_cursor(10, 40);
+  console.print("x");
+  console.set_color(14, 1, 2);
+  console.clear();
+  EXPECT_EQ(screen.cursor_row, 1);
+  EXPECT_EQ(screen.cursor_col, 1);
+  EXPECT_EQ(screen.text.at(10, 40), (Cell{' ', 14, 1, false}));
+  console.print("top");
+  EXPECT_EQ(row(1).substr(0, 3), "top");
+}
+
+TEST_F(ConsoleTest, TextWrapsAfterColumn80AndScrollsOnTheLastRow) {
+  console.set_cursor(1, 79);
+  console.print("abc");
+  EXPECT_EQ(row(1).substr(78, 2), "ab");
+  EXPECT_EQ(row(2)[0], 'c');
+
+  // Filling column 80 does not move to the next row until more text comes,
+  // so a full-width line followed by a line end takes one row.
+  console.set_cursor(5, 1);
+  console.print(std::string(80, 'x'));
+  EXPECT_EQ(screen.cursor_row, 5);
+  console.end_line();
+  EXPECT_EQ(screen.cursor_row, 6);
+  EXPECT_EQ(screen.cursor_col, 1);
+
+  console.set_cursor(25, 1);
+  console.print("last");
+  console.end_line();
+  EXPECT_EQ(screen.cursor_row, 25);
+  EXPECT_EQ(row(24).substr(0, 4), "last");
+  EXPECT_EQ(row(25), std::string(80, ' '));
+  EXPECT_EQ(row(4)[0], 'x');  // row 5 moved up
+
+  console.set_cursor(25, 80);
+  console.print("12");
+  EXPECT_EQ(row(24)[79], '1');
+  EXPECT_EQ(row(25)[0], '2');
+}
+
+TEST_F(ConsoleTest, CursorLeftByteMovesBackAndShowsNothing) {
+  console.set_cursor(3, 10);
+  console.print("ab\x1D\x1D" "c");
+  EXPECT_EQ(row(3).substr(9, 2), "cb");
+  EXPECT_EQ(screen.cursor_col, 11);
+}
+
+TEST_F(ConsoleTest, ColourSettings) {
+  console.set_color(3, 4, 5);
+  console.set_color(22);
+  EXPECT_EQ(screen.fg, 6);
+  EXPECT_TRUE(screen.blink);
+  EXPECT_EQ(screen.bg, 4);
+  EXPECT_EQ(screen.border, 5);
+  console.print("z");
+  EXPECT_EQ(screen.text.at(1, 1), (Cell{'z', 6, 4, true}));
+  console.set_color(7);
+  EXPECT_FALSE(screen.blink);
+  for (int bad : {-1, 32}) EXPECT_THROW(console.set_color(bad), Error);
+  EXPECT_THROW(console.set_color(1, 8, 0), Error);
+  EXPECT_THROW(console.set_cursor(26, 1), Error);
+}
+
+TEST_F(ConsoleTest, LineInputEchoesEditsAndEndsTheLine) {
+  console.set_cursor(19, 27);
+  keys.type("12");
+  keys.press(kKeyBackspace);
+  keys.type("3x");
+  keys.press(kKeyDelete);
+  keys.press(300);  // a key without a byte is ignored
+  keys.press(kKeyEnter);
+  EXPECT_EQ(console.line_input("choice"), "13");
+  EXPECT_EQ(row(19).substr(26, 12), "choice? 13  ");
+  EXPECT_EQ(screen.cursor_row, 20);
+  EXPECT_EQ(screen.cursor_col, 1);
+}
+
+TEST_F(ConsoleTest, LineInputStaysOnItsRow) {
+  console.set_cursor(10, 70);
+  keys.type_line(std::string(30, '9'));
+  const std::string entry = console.line_input("n");
+  EXPECT_EQ(entry.size(), 80U - 73U);
+  EXPECT_EQ(row(11), std::string(80, ' '));
+}
+
+TEST_F(ConsoleTest, NumberInputAsksAgainUntilTheLineIsANumber) {
+  console.set_cursor(22, 1);
+  for (const char* line : {"abc", "", "5x", "1E99"}) keys.type_line(line);
+  keys.type_line(" 5 ");
+  EXPECT_EQ(console.number_input("TOLERANCE VALUE (IN %) "), 5.0F);
+  EXPECT_EQ(screen.beeps, 4U);
+  EXPECT_EQ(row(22).substr(0, 28), "TOLERANCE VALUE (IN %) ?  5 ");
+  EXPECT_EQ(screen.cursor_row, 23);
+}
+
+}  // namespace
+}  // namespace pelm

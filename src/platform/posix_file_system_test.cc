@@ -1,0 +1,203 @@
+#include "platform/posix_file_system.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+
+#include "common/error.h"
+
+namespace pelm {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fresh folder for each test, removed afterwards.
+class PosixFileSystemTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "pelm-files-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    folder_ = pattern;
+    files_ = std::make_unique<PosixFileSystem>(folder_.string());
+  }
+  void TearDown() override {
+    fs::permissions(folder_, fs::perms::owner_all);
+    fs::remove_all(folder_);
+  }
+
+  void put(const std::string& name, const std::string& bytes) {
+    std::ofstream(folder_ / name, std::ios::binary) << bytes;
+  }
+  std::string bytes_of(const std::string& name) const {
+    std::ifstream in(folder_ / name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+  std::vector<std::string> names() const {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(folder_)) found.push_back(entry.path().filename().string());
+    std::sort(found.begin(), found.end());
+    return found;
+  }
+  std::vector<std::string> read_all(const std::string& name) {
+    auto in = files_->open_for_reading(name);
+    std::vector<std::string> lines;
+    while (!in->at_end()) lines.push_back(in->read_line());
+    return lines;
+  }
+
+  fs::path folder_;
+  std::unique_ptr<PosixFileSystem> files_;
+};
+
+int error_code(const std::function<void()>& operation) {
+  try {
+    operation();
+  } catch (const Error& error) {
+    return error.code();
+  }
+  return 0;
+}
+
+// Acts as an unprivileged user for a while, so permission bits count even
+// when the tests run as root.
+class UnprivilegedScope {
+ public:
+  static constexpr uid_t kNobody = 65534;
+  UnprivilegedScope() : active_(::geteuid() == 0 && ::seteuid(kNobody) == 0) {}
+  ~UnprivilegedScope() {
+    if (active_) (void)::seteuid(0);
+  }
+  UnprivilegedScope(const UnprivilegedScope&) = delete;
+  UnprivilegedScope& operator=(const UnprivilegedScope&) = delete;
+  // True when permission bits now apply to this process.
+  bool permissions_apply() const { return active_ || ::geteuid() != 0; }
+
+ private:
+  bool active_;
+};
+
+TEST_F(PosixFileSystemTest, WrittenLinesEndInCrLfAndReadBack) {
+  auto out = files_->create_replacing("PELM.DAT");
+  out->write_line(" 17 ");
+  out->write_line("");
+  out->write_line(" 0 ");
+  out->commit();
+  out.reset();
+  EXPECT_EQ(bytes_of("PELM.DAT"), " 17 \r\n\r\n 0 \r\n");
+  EXPECT_EQ(names(), std::vector<std::string>{"PELM.DAT"});
+
+  auto in = files_->open_for_reading("PELM.DAT");
+  EXPECT_EQ(in->read_line(), " 17 ");
+  EXPECT_EQ(in->read_line(), "");
+  EXPECT_EQ(in->read_line(), " 0 ");
+  EXPECT_TRUE(in->at_end());
+  EXPECT_EQ(error_code([&] { in->read_line(); }), kInputPastEnd);
+}
+
+TEST_F(PosixFileSystemTest, ReadsEveryKindOfLine) {
+  const std::string binary("a\0b\xff\x1a", 5);
+  const std::string long_line(1 << 20, 'x');
+  put("f", "one\r\ntwo\n" + binary + "\r\n" + long_line + "\n\nlast");
+  EXPECT_EQ(read_all("f"), (std::vector<std::string>{"one", "two", binary, long_line, "", "last"}));
+  put("empty", "");
+  EXPECT_TRUE(read_all("empty").empty());
+}
+
+TEST_F(PosixFileSystemTest, OpenFailuresHaveTheirCodes) {
+  EXPECT_EQ(error_code([&] { files_->open_for_reading("PELM.DAT"); }), kFileNotFound);
+  fs::create_directory(folder_ / "sub");
+  EXPECT_EQ(error_code([&] { files_->open_for_reading("sub"); }), kPathFileAccessError);
+  put("secret", "x\r\n");
+  fs::permissions(folder_ / "secret", fs::perms::none);
+  fs::permissions(folder_, fs::perms::all);
+  UnprivilegedScope unprivileged;
+  if (!unprivileged.permissions_apply()) GTEST_SKIP() << "cannot drop root rights, so permission bits are ignored";
+  EXPECT_EQ(error_code([&] { files_->open_for_reading("secret"); }), kPermissionDenied);
+}
+
+TEST_F(PosixFileSystemTest, OutputDroppedWithoutCommitLeavesTheOldFile) {
+  put("PELM.DAT", "old\r\n");
+  {
+    auto out = files_->create_replacing("PELM.DAT");
+    out->write_line("new");
+    EXPECT_EQ(names().size(), 2U);  // the temporary beside the old file
+  }
+  EXPECT_EQ(bytes_of("PELM.DAT"), "old\r\n");
+  EXPECT_EQ(names(), std::vector<std::string>{"PELM.DAT"});
+}
+
+TEST_F(PosixFileSystemTest, WriteProtectionIsRespected) {
+  put("PELM.DAT", "old\r\n");
+  fs::permissions(folder_ / "PELM.DAT", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  fs::permissions(folder_, fs::perms::all);
+  {
+    UnprivilegedScope unprivileged;
+    if (!unprivileged.permissions_apply()) GTEST_SKIP() << "cannot drop root rights, so permission bits are ignored";
+    // A read-only file in a writable folder, then a read-only folder.
+    EXPECT_EQ(error_code([&] { files_->create_replacing("PELM.DAT"); }), kPermissionDenied);
+  }
+  fs::permissions(folder_, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                               fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+  UnprivilegedScope unprivileged;
+  EXPECT_EQ(error_code([&] { files_->create_replacing("NEW.DAT"); }), kPermissionDenied);
+  EXPECT_EQ(error_code([&] { files_->create_replacing("PELM.DAT"); }), kPermissionDenied);
+  EXPECT_EQ(bytes_of("PELM.DAT"), "old\r\n");
+  EXPECT_EQ(names(), std::vector<std::string>{"PELM.DAT"});
+}
+
+// Files may grow to `bytes` and no further for the life of the scope; the
+// write past the limit then fails with EFBIG instead of killing the process.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &saved_);
+    old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, old_handler_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit saved_{};
+  void (*old_handler_)(int);
+};
+
+TEST_F(PosixFileSystemTest, FullDiskKeepsTheOldFileAndLeavesNoTemporary) {
+  const std::string old_frame(800, '7');
+  put("PELM.DAT", old_frame);
+  int on_commit = 0, on_write = 0;
+  {
+    FileSizeLimit limit(100);
+    auto small = files_->create_replacing("PELM.DAT");
+    for (int i = 0; i < 160; ++i) small->write_line(" 17 ");  // still in the buffer
+    on_commit = error_code([&] { small->commit(); });
+    small.reset();
+
+    auto big = files_->create_replacing("PELM.DAT");
+    on_write = error_code([&] {
+      for (int i = 0; i < 100000; ++i) big->write_line(" 255 ");
+    });
+  }
+  EXPECT_EQ(on_commit, kDiskFull);
+  EXPECT_EQ(on_write, kDiskFull);
+  EXPECT_EQ(names().size(), 1U);  // the big output's temporary went with the failure
+  EXPECT_EQ(bytes_of("PELM.DAT"), old_frame);
+}
+
+}  // namespace
+}  // namespace pelm

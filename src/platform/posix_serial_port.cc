@@ -1,0 +1,181 @@
+#include "platform/posix_serial_port.h"
+
+#include <fcntl.h>
+#include <linux/serial.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "common/error.h"
+#include "platform/signal_watch.h"
+
+namespace pelm {
+namespace {
+
+constexpr tcflag_t kRawInputOff =
+    IGNBRK | BRKINT | PARMRK | INPCK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY | IMAXBEL;
+constexpr tcflag_t kRawLocalOff = ECHO | ECHOE | ECHOK | ECHONL | ICANON | ISIG | IEXTEN;
+constexpr tcflag_t kLineControl = CSIZE | CSTOPB | PARENB | PARODD | CMSPAR | CRTSCTS | CREAD | CLOCAL;
+constexpr tcflag_t kSensorLine = CS8 | CSTOPB | CREAD | CLOCAL;
+
+// Every byte 0..255 must arrive as data: Linux starts a serial port with
+// XON/XOFF on, which would swallow the raw values 17 and 19, and with CR to LF
+// translation, which would turn 13 into 10.
+void make_sensor_line(termios& t) {
+  t.c_iflag &= ~kRawInputOff;
+  t.c_oflag &= ~OPOST;
+  t.c_lflag &= ~kRawLocalOff;
+  t.c_cflag = (t.c_cflag & ~kLineControl) | kSensorLine;
+  // The descriptor is non-blocking and waits happen in poll(), so a read
+  // returns whatever has arrived.
+  t.c_cc[VMIN] = 1;
+  t.c_cc[VTIME] = 0;
+  cfsetispeed(&t, B9600);
+  cfsetospeed(&t, B9600);
+}
+
+bool is_sensor_line(const termios& t) {
+  return cfgetispeed(&t) == B9600 && cfgetospeed(&t) == B9600 && (t.c_cflag & kLineControl) == kSensorLine &&
+         (t.c_iflag & kRawInputOff) == 0 && (t.c_oflag & OPOST) == 0 && (t.c_lflag & kRawLocalOff) == 0;
+}
+
+std::string failure(const std::string& what, const std::string& device, int err) {
+  return what + " " + device + ": " + std::strerror(err);
+}
+
+constexpr short kLineDead = POLLHUP | POLLERR | POLLNVAL;
+
+}  // namespace
+
+void PosixSerialPort::open(const std::string& device) {
+  close();
+  fd_ = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd_ < 0) throw Error(kDeviceUnavailable, failure("cannot open", device, errno));
+  try {
+    configure(device);
+  } catch (...) {
+    ::close(fd_);
+    fd_ = -1;
+    throw;
+  }
+  next_ = end_ = 0;
+  errors_seen_ = line_errors();
+}
+
+void PosixSerialPort::configure(const std::string& device) {
+  // Exclusive use, so that no other program takes bytes of the sensor's reply.
+  if (::ioctl(fd_, TIOCEXCL) != 0) throw Error(kDeviceUnavailable, failure("no exclusive use of", device, errno));
+  if (tcgetattr(fd_, &original_) != 0) {
+    const int err = errno;
+    ::ioctl(fd_, TIOCNXCL);
+    throw Error(kDeviceUnavailable, failure("not a serial line:", device, err));
+  }
+  termios line = original_;
+  make_sensor_line(line);
+  termios applied{};
+  // A driver may refuse a setting without failing the call: read it back.
+  const bool set = tcsetattr(fd_, TCSANOW, &line) == 0 && tcgetattr(fd_, &applied) == 0;
+  if (!set || !is_sensor_line(applied)) {
+    const int err = set ? EINVAL : errno;
+    tcsetattr(fd_, TCSANOW, &original_);
+    ::ioctl(fd_, TIOCNXCL);
+    throw Error(kDeviceUnavailable, failure("cannot set 9600 8N2 raw on", device, err));
+  }
+  // Bytes that came in before the program took the line belong to no request.
+  tcflush(fd_, TCIOFLUSH);
+}
+
+void PosixSerialPort::close() {
+  if (fd_ < 0) return;
+  // Dropping pending output first means the driver has nothing to drain, so
+  // neither restoring the settings nor the close can wait on the line.
+  tcflush(fd_, TCOFLUSH);
+  tcsetattr(fd_, TCSANOW, &original_);
+  // The exclusive flag belongs to the device, not to this descriptor: it
+  // would outlive the close while another descriptor (such as a simulated
+  // sensor's) keeps the device open, and lock out the next open.
+  ::ioctl(fd_, TIOCNXCL);
+  ::close(fd_);
+  fd_ = -1;
+  next_ = end_ = 0;
+  errors_seen_.reset();
+}
+
+void PosixSerialPort::require_open() const {
+  if (fd_ < 0) throw Error(kBadFileNumber, "the sensor port is not open");
+}
+
+void PosixSerialPort::wait_for(short events) {
+  const short revents = signals_.wait(fd_, events);
+  // A hang-up with data still readable lets the read take the data first.
+  if ((revents & kLineDead) != 0 && (revents & events) == 0) throw Error(kDeviceIoError, "the sensor line went dead");
+}
+
+void PosixSerialPort::write(std::span<const std::uint8_t> bytes) {
+  require_open();
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+    } else if (n < 0 && errno == EAGAIN) {
+      wait_for(POLLOUT);
+    } else if (n < 0 && errno != EINTR) {
+      throw Error(kDeviceIoError, std::string("write to the sensor: ") + std::strerror(errno));
+    }
+  }
+}
+
+std::uint8_t PosixSerialPort::read_byte() {
+  require_open();
+  if (next_ == end_) refill();
+  return buffer_[next_++];
+}
+
+void PosixSerialPort::refill() {
+  for (;;) {
+    const ssize_t n = ::read(fd_, buffer_.data(), buffer_.size());
+    if (n > 0) {
+      next_ = 0;
+      end_ = static_cast<std::size_t>(n);
+      check_line_errors();
+      return;
+    }
+    // End of file on a terminal device: the other side hung up.
+    if (n == 0) throw Error(kDeviceIoError, "the sensor line hung up");
+    if (errno == EAGAIN) {
+      wait_for(POLLIN);
+    } else if (errno != EINTR) {
+      throw Error(kDeviceIoError, std::string("read from the sensor: ") + std::strerror(errno));
+    }
+  }
+}
+
+void PosixSerialPort::discard_input() {
+  require_open();
+  if (tcflush(fd_, TCIFLUSH) != 0) throw Error(kDeviceIoError, std::string("flush input: ") + std::strerror(errno));
+  next_ = end_ = 0;
+  if (errors_seen_) errors_seen_ = line_errors();
+}
+
+std::optional<PosixSerialPort::LineErrors> PosixSerialPort::line_errors() const {
+  serial_icounter_struct counts{};
+  if (::ioctl(fd_, TIOCGICOUNT, &counts) != 0) return std::nullopt;
+  return LineErrors{counts.frame, counts.parity, counts.overrun, counts.buf_overrun, counts.brk};
+}
+
+// A framing, parity or overrun error, or a break, means some byte of what
+// was just read is not what the sensor sent. The bytes stay buffered; the
+// caller learns that the line is unreliable.
+void PosixSerialPort::check_line_errors() {
+  if (!errors_seen_) return;
+  const std::optional<LineErrors> now = line_errors();
+  if (!now || *now == *errors_seen_) return;
+  errors_seen_ = now;
+  throw Error(kDeviceIoError, "line error on the sensor port (framing, parity, overrun or break)");
+}
+
+}  // namespace pelm

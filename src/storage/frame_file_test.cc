@@ -1,0 +1,82 @@
+#include "storage/frame_file.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "test_program.h"
+
+namespace pelm {
+namespace {
+
+std::string lines(int count, const std::function<std::string(int)>& line) {
+  std::string text;
+  for (int n = 0; n < count; ++n) text += line(n) + "\r\n";
+  return text;
+}
+
+TEST(FrameFile, LinesAreTheNumberDisplayForm) {
+  EXPECT_EQ(frame_file_line(17.0F), " 17 ");
+  EXPECT_EQ(frame_file_line(0.0F), " 0 ");
+  EXPECT_EQ(frame_file_line(255.0F), " 255 ");
+}
+
+TEST(FrameFile, ReaderTakesTheNumberEachLineStartsWith) {
+  struct Case {
+    const char* line;
+    float value;
+  } cases[] = {
+      {"12", 12.0F}, {" 12 ", 12.0F}, {"   12", 12.0F}, {"12,5", 12.0F}, {"", 0.0F},     {"1.5", 1.5F},
+      {"abc", 0.0F}, {"-3 ", -3.0F},  {" 2E2 ", 200.0F}, {"  ", 0.0F},   {"\t7", 0.0F}, {"7 8", 7.0F},
+  };
+  for (const Case& c : cases) {
+    TestProgram p;
+    // The cell after the odd line always comes from the line after it.
+    p.files.files[kFrameFileName] = lines(160, [&](int n) { return n == 0 ? std::string(c.line) : " 9 "; });
+    ASSERT_TRUE(load_frame(p.files, p.trap, p.state.frame)) << c.line;
+    EXPECT_EQ(p.state.frame.at(1, 1), c.value) << '"' << c.line << '"';
+    EXPECT_EQ(p.state.frame.at(1, 2), 9.0F) << c.line;
+    EXPECT_EQ(p.trap.reports(), 0);
+  }
+}
+
+TEST(FrameFile, LoadsTheFirst160LinesInSensorOrder) {
+  TestProgram p;
+  p.files.files[kFrameFileName] = lines(175, [](int n) { return " " + std::to_string(n) + " "; });
+  ASSERT_TRUE(load_frame(p.files, p.trap, p.state.frame));
+  for (int n = 0; n < 160; ++n) EXPECT_EQ(p.state.frame.at(n / 10 + 1, n % 10 + 1), static_cast<float>(n));
+  EXPECT_EQ(p.state.frame.at(0, 0), 0.0F);
+  EXPECT_EQ(p.state.frame.at(17, 11), 0.0F);
+}
+
+TEST(FrameFile, FailedLoadStopsAtTheFirstFailureAndIsReported) {
+  struct Case {
+    const char* what;
+    std::optional<std::string> file;
+    int cells_loaded;
+    const char* report;
+  } cases[] = {
+      {"missing file", std::nullopt, 0, " 53  2270"},
+      {"100 lines", lines(100, [](int) { return " 5 "; }), 100, " 62  2300"},
+      {"too large for a single at line 42", lines(160, [](int n) { return n == 42 ? "1E39" : " 5 "; }), 42,
+       " 6  2310"},
+  };
+  for (const Case& c : cases) {
+    TestProgram p;
+    if (c.file) p.files.files[kFrameFileName] = *c.file;
+    for (int n = 0; n < 160; ++n) p.state.frame.set(n / 10 + 1, n % 10 + 1, 99.0F);
+    p.console.set_cursor(22, 1);
+    EXPECT_FALSE(load_frame(p.files, p.trap, p.state.frame)) << c.what;
+    for (int n = 0; n < 160; ++n) {
+      EXPECT_EQ(p.state.frame.at(n / 10 + 1, n % 10 + 1), n < c.cells_loaded ? 5.0F : 99.0F) << c.what << n;
+    }
+    EXPECT_EQ(p.trap.reports(), 1) << c.what;
+    EXPECT_EQ(p.row_text(22), c.report) << c.what;
+    EXPECT_EQ(p.screen.beeps, 1U);
+  }
+}
+
+}  // namespace
+}  // namespace pelm

@@ -1,0 +1,20 @@
+#pragma once
+
+namespace pelm {
+
+class Frame;
+class Graphics;
+struct Program;
+
+// Steps 1860 to 2240, menu function 2: loads the stored frame and draws it as
+// a wireframe relief in graphics mode, then waits for a key. It returns with
+// the screen still in graphics mode. When the stored frame cannot be loaded
+// nothing is drawn: the report stays on the text screen above a prompt.
+void show_relief(Program& program);
+
+// Steps 1900 to 2210: the relief of `frame` on a freshly cleared graphics
+// page. Every grid point lies on an oblique plane and is lifted by its value
+// in pixels; the lifted points are joined along the rows and the columns.
+void draw_relief(Graphics& graphics, const Frame& frame);
+
+}  // namespace pelm

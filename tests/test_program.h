@@ -1,0 +1,82 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/frame.h"
+#include "common/program.h"
+#include "common/program_state.h"
+#include "control/error_trap.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/fake_file_system.h"
+#include "platform/fake_serial_port.h"
+#include "platform/graphics.h"
+#include "platform/screen.h"
+#include "platform/scripted_console_device.h"
+#include "sensor/sensor_link.h"
+
+namespace pelm {
+
+// Scripted keys that also keep a copy of the page on show at every key wait,
+// so a test can look at each screen the operator was asked to read.
+class RecordingKeys : public ScriptedConsoleDevice {
+ public:
+  std::vector<TextGrid> pages_at_waits;
+
+  Key wait_key(const Screen& screen) override {
+    pages_at_waits.push_back(screen.page());
+    return ScriptedConsoleDevice::wait_key(screen);
+  }
+};
+
+// The bytes of one row of a page, trailing blanks dropped.
+inline std::string row_text(const TextGrid& page, int row) {
+  std::string text = page.row_bytes(row);
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+// A whole program on fakes: the screen model with scripted keys, a scripted
+// sensor line, files in memory and a clock that does not sleep.
+struct TestProgram {
+  Screen screen;
+  RecordingKeys keys;
+  Console console{screen, keys};
+  Graphics graphics{screen};
+  FakeClock clock;
+  FakeSerialPort port;
+  SensorLink sensor{port, "COM1"};
+  FakeFileSystem files;
+  ErrorTrap trap{console, clock, [this] {
+                   if (sensor.is_open()) sensor.close();
+                 }};
+  ProgramState state;
+  Program program{state, console, graphics, sensor, files, trap};
+
+  TestProgram() = default;
+  TestProgram(const TestProgram&) = delete;
+  TestProgram& operator=(const TestProgram&) = delete;
+
+  // One 160-byte reply, byte k for row k / 10 + 1 and column k % 10 + 1.
+  static std::vector<std::uint8_t> reply(const std::function<std::uint8_t(int row, int col)>& value) {
+    std::vector<std::uint8_t> bytes;
+    for (int row = 1; row <= Frame::kDataRows; ++row) {
+      for (int col = 1; col <= Frame::kDataCols; ++col) bytes.push_back(value(row, col));
+    }
+    return bytes;
+  }
+  void sensor_replies(const std::function<std::uint8_t(int row, int col)>& value) {
+    port.replies.push_back(reply(value));
+  }
+
+  // The text of one row of the page on show, trailing blanks dropped.
+  std::string row_text(int row) const { return pelm::row_text(screen.page(), row); }
+  std::string text_at(int row, int col, std::size_t length) const {
+    return screen.page().row_bytes(row).substr(static_cast<std::size_t>(col - 1), length);
+  }
+};
+
+}  // namespace pelm
