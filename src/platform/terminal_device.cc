@@ -104,6 +104,8 @@ short TerminalDevice::pair_for(int fg, int bg) {
 
 TerminalDevice::Glyph TerminalDevice::glyph(char32_t ch, int fg, int bg, bool blink) {
   if (color_mode_ == ColorMode::kNone) return {ch, 0, false, blink};
+  fg &= 15;  // the model keeps them in range; the tables must never be overrun
+  bg &= 7;
   return {ch, pair_for(fg, bg), colors_[fg].bold, blink};
 }
 
