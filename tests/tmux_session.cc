@@ -85,7 +85,7 @@ std::string unique_name() {
 }
 
 // The best terminal type this machine describes, so that colours work.
-std::string terminal_type() {
+std::string best_terminal_type() {
   for (const char* type : {"tmux-256color", "screen-256color"}) {
     if (run({"infocmp", type}).status == 0) return type;
   }
@@ -113,13 +113,14 @@ TmuxSession::TmuxSession(const std::vector<std::string>& command, const Setup& s
   config_dir_ = (std::filesystem::temp_directory_path() / socket_).string();
   std::filesystem::create_directories(config_dir_);
   const std::string config = config_dir_ + "/tmux.conf";
+  terminal_type_ = best_terminal_type();
   // The settings are read as the server starts, so they hold before the
   // command runs: a dead pane stays to be read, without the note tmux would
   // write into it (which scrolls it), and no status line takes a row.
   std::ofstream(config) << "set -g remain-on-exit on\n"
                         << "set -g remain-on-exit-format ''\n"
                         << "set -g status off\n"
-                        << "set -g default-terminal " << terminal_type() << "\n";
+                        << "set -g default-terminal " << terminal_type_ << "\n";
   // tmux itself at times misses the end of a pane's process, so a shell
   // around the command records its status. Its traps only keep it alive
   // until the command has ended; the command starts with the usual signals.

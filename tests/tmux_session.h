@@ -52,6 +52,9 @@ class TmuxSession {
   bool wait_for(const std::function<bool(const std::string&)>& ready,
                 std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
 
+  // The terminal type the command runs under.
+  const std::string& terminal_type() const { return terminal_type_; }
+
   bool is_running() const;
   // The exit status once the command has ended (128 + signal when a signal
   // ended it); nothing at the time-out.
@@ -63,6 +66,7 @@ class TmuxSession {
   std::string socket_;
   std::string config_dir_;
   std::string status_file_;
+  std::string terminal_type_;
 };
 
 }  // namespace pelm::testing

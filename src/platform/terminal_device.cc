@@ -36,7 +36,8 @@ void use_utf8_characters() {
   if (std::string_view(nl_langinfo(CODESET)) != "UTF-8") std::setlocale(LC_CTYPE, "C.UTF-8");
 }
 
-short to_curses_scale(std::uint8_t level) { return static_cast<short>((level * 1000 + 127) / 255); }
+// Rounded up: curses scales back down by truncation, so 0x55 stays 0x55.
+short to_curses_scale(std::uint8_t level) { return static_cast<short>((level * 1000 + 254) / 255); }
 
 int cell_index(int row, int col) { return (row - 1) * kTextCols + (col - 1); }
 
@@ -80,35 +81,32 @@ void TerminalDevice::restore() {
 void TerminalDevice::start_colors() {
   if (has_colors()) start_color();
   color_mode_ = choose_color_mode(has_colors(), can_change_color(), COLORS);
-  // Worked out once: the nearest-colour search is too slow to run for every
-  // cell of every present.
+  pairs_.fill(-1);
+  if (color_mode_ == ColorMode::kNone) return;
   for (int screen_color = 0; screen_color < 16; ++screen_color) {
     colors_[screen_color] = terminal_color(color_mode_, screen_color);
-  }
-  if (color_mode_ != ColorMode::kRedefined) return;
-  for (int screen_color = 0; screen_color < 16; ++screen_color) {
+    if (color_mode_ != ColorMode::kRedefined) continue;
     const Rgb rgb = kVgaPalette[screen_color];
-    init_color(terminal_color(color_mode_, screen_color).number, to_curses_scale(rgb.r), to_curses_scale(rgb.g),
-               to_curses_scale(rgb.b));
+    init_color(colors_[screen_color].number, to_curses_scale(rgb.r), to_curses_scale(rgb.g), to_curses_scale(rgb.b));
   }
 }
 
 // Pairs are made as colour combinations first appear; a terminal that runs
 // out of pairs shows the rest in its default colours.
-short TerminalDevice::pair_for(short fg, short bg) {
-  const auto key = std::make_pair(fg, bg);
-  if (const auto found = pairs_.find(key); found != pairs_.end()) return found->second;
+short TerminalDevice::pair_for(int fg, int bg) {
+  short& pair = pairs_[fg * 8 + bg];
+  if (pair >= 0) return pair;
   if (next_pair_ >= COLOR_PAIRS) return 0;
-  init_pair(next_pair_, fg, bg);
-  pairs_.emplace(key, next_pair_);
-  return next_pair_++;
+  init_pair(next_pair_, colors_[fg].number, colors_[bg].number);
+  pair = next_pair_++;
+  return pair;
 }
 
 TerminalDevice::Glyph TerminalDevice::glyph(char32_t ch, int fg, int bg, bool blink) {
   if (color_mode_ == ColorMode::kNone) return {ch, 0, false, blink};
-  const TerminalColor ink = colors_[fg & 15];
-  const TerminalColor paper = colors_[bg & 15];
-  return {ch, pair_for(ink.number, paper.number), ink.bold, blink};
+  fg &= 15;  // the model keeps them in range; the tables must never be overrun
+  bg &= 7;
+  return {ch, pair_for(fg, bg), colors_[fg].bold, blink};
 }
 
 void TerminalDevice::render(const Screen& screen) {
@@ -190,12 +188,14 @@ void TerminalDevice::resize() {
 }
 
 void TerminalDevice::present(const Screen& screen) {
+  if (terminal_ == nullptr) return;
   render(screen);
   paint();
   ring_bells(screen);
 }
 
 std::optional<Key> TerminalDevice::read_key() {
+  if (terminal_ == nullptr) return std::nullopt;
   for (;;) {
     wint_t code = 0;
     const int status = wget_wch(stdscr, &code);
@@ -215,6 +215,7 @@ std::optional<Key> TerminalDevice::poll_key() {
 }
 
 Key TerminalDevice::wait_key(const Screen& screen) {
+  if (terminal_ == nullptr) throw std::logic_error("key wait on a restored terminal");
   present(screen);
   for (;;) {
     if (const auto key = read_key()) return *key;

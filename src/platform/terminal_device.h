@@ -1,9 +1,7 @@
 #pragma once
 
 #include <array>
-#include <map>
 #include <optional>
-#include <utility>
 
 #include "platform/console_device.h"
 #include "platform/signal_watch.h"
@@ -48,7 +46,7 @@ class TerminalDevice : public ConsoleDevice {
   using Page = std::array<Glyph, kTextRows * kTextCols>;
 
   void start_colors();
-  short pair_for(short fg, short bg);
+  short pair_for(int fg, int bg);
   Glyph glyph(char32_t ch, int fg, int bg, bool blink);
   void render(const Screen& screen);
   void ring_bells(const Screen& screen);
@@ -62,8 +60,8 @@ class TerminalDevice : public ConsoleDevice {
   SignalWatch& signals_;
   struct screen* terminal_ = nullptr;
   ColorMode color_mode_ = ColorMode::kNone;
-  std::array<TerminalColor, 16> colors_{};  // for each screen colour
-  std::map<std::pair<short, short>, short> pairs_;
+  std::array<TerminalColor, 16> colors_{};  // by screen colour
+  std::array<short, 16 * 8> pairs_{};       // by screen fg and bg; -1 not made yet
   short next_pair_ = 1;
   Page wanted_{};   // the last model presented
   Page painted_{};  // what the terminal shows of it
