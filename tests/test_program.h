@@ -32,10 +32,11 @@ class RecordingKeys : public ScriptedConsoleDevice {
   }
 };
 
-// The bytes of one row of a page, trailing blanks dropped.
+// The bytes of one row of a page, trailing blanks (and, on the graphics
+// page, cells without text) dropped.
 inline std::string row_text(const TextGrid& page, int row) {
   std::string text = page.row_bytes(row);
-  text.erase(text.find_last_not_of(' ') + 1);
+  text.erase(text.find_last_not_of(std::string(" \0", 2)) + 1);
   return text;
 }
 

@@ -126,7 +126,9 @@ void Graphics::enter_text_mode() {
 
 void Graphics::clear() {
   screen_.bitmap.clear();
-  screen_.overlay.fill(screen_.blank());
+  Cell no_text = screen_.blank();
+  no_text.ch = Screen::kNoText;
+  screen_.overlay.fill(no_text);
   pen_.reset();
   if (in_graphics_mode()) {
     screen_.cursor_row = 1;

@@ -205,7 +205,7 @@ TEST(Graphics, ClearBlanksThePageAndSendsPenAndCursorHome) {
 
   graphics.clear();
   EXPECT_EQ(screen.bitmap.lit(), 0U);
-  EXPECT_EQ(screen.overlay.row_bytes(12), std::string(80, ' '));
+  EXPECT_EQ(screen.overlay.row_bytes(12), std::string(80, static_cast<char>(Screen::kNoText)));
   EXPECT_EQ(graphics.pen().exact_x(), 320);
   EXPECT_EQ(graphics.pen().exact_y(), 100);
   EXPECT_EQ(graphics.pen().angle(), 0);

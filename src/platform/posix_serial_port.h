@@ -19,7 +19,7 @@ class SignalWatch;
 // set to the sensor's line: 9600 baud, 8 data bits, 2 stop bits, no parity,
 // raw, no flow control. Every wait blocks in the signal watch, so a
 // termination signal ends a read of a sensor that never answers.
-class PosixSerialPort : public SerialPort {
+class PosixSerialPort final : public SerialPort {
  public:
   explicit PosixSerialPort(SignalWatch& signals) : signals_(signals) {}
   ~PosixSerialPort() override { close(); }

@@ -59,6 +59,12 @@ class Bitmap {
 enum class ScreenMode { kText, kGraphics };
 
 struct Screen {
+  // An overlay cell that holds this shows the picture under it; any other
+  // byte, a printed space too, shows as text.
+  static constexpr std::uint8_t kNoText = 0;
+
+  Screen() { overlay.fill(Cell{kNoText}); }
+
   ScreenMode mode = ScreenMode::kText;
   TextGrid text;     // the 80 x 25 text page
   Bitmap bitmap;     // the 640 x 200 graphics page

@@ -4,7 +4,6 @@
 #include "common/program.h"
 #include "common/steps.h"
 #include "control/error_trap.h"
-#include "platform/console.h"
 
 namespace pelm {
 namespace {
@@ -47,10 +46,6 @@ bool startup_scan(SensorLink& link, ErrorTrap& trap) {
   }
 }
 
-bool startup_scan(Program& program) {
-  // The title screen stays as it is while the sensor is slow to answer.
-  program.console.present();
-  return startup_scan(program.sensor, program.trap);
-}
+bool startup_scan(Program& program) { return startup_scan(program.sensor, program.trap); }
 
 }  // namespace pelm

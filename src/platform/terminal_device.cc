@@ -1,0 +1,233 @@
+#include "platform/terminal_device.h"
+
+#include <curses.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "platform/braille.h"
+#include "platform/cp437.h"
+#include "platform/terminal_keys.h"
+
+namespace pelm {
+namespace {
+
+constexpr std::string_view kTooSmall = "terminal too small: 80x25 needed";
+constexpr int kEscapeDelayMs = 25;
+// The graphics page has two colours: its pixels and its text show light on
+// black whatever the text colours in force.
+constexpr int kGraphicsInk = 15;
+constexpr int kGraphicsPaper = 0;
+
+// Only the character type follows the environment, so that numbers are
+// read and printed the same everywhere. The glyphs need UTF-8; where the
+// environment names no UTF-8 locale, the C library's own one stands in.
+void use_utf8_characters() {
+  std::setlocale(LC_CTYPE, "");
+  if (std::string_view(nl_langinfo(CODESET)) != "UTF-8") std::setlocale(LC_CTYPE, "C.UTF-8");
+}
+
+// Rounded up: curses scales back down by truncation, so 0x55 stays 0x55.
+short to_curses_scale(std::uint8_t level) { return static_cast<short>((level * 1000 + 254) / 255); }
+
+int cell_index(int row, int col) { return (row - 1) * kTextCols + (col - 1); }
+
+}  // namespace
+
+TerminalDevice::TerminalDevice(SignalWatch& signals) : signals_(signals) {
+  use_utf8_characters();
+  terminal_ = newterm(nullptr, stdout, stdin);
+  if (terminal_ == nullptr) {
+    const char* term = std::getenv("TERM");
+    throw std::runtime_error("cannot drive this terminal (TERM=" + std::string(term ? term : "") + ")");
+  }
+  set_term(terminal_);
+  cbreak();  // keys one by one, but Ctrl-C still interrupts
+  noecho();
+  nonl();
+  intrflush(stdscr, FALSE);
+  keypad(stdscr, TRUE);
+  nodelay(stdscr, TRUE);
+  set_escdelay(kEscapeDelayMs);
+  curs_set(0);
+  leaveok(stdscr, TRUE);
+  start_colors();
+  wanted_.fill(glyph(U' ', 7, 0, false));
+  signals_.on_resize([this] { resize(); });
+}
+
+TerminalDevice::~TerminalDevice() {
+  signals_.on_resize({});
+  restore();
+}
+
+void TerminalDevice::restore() {
+  if (terminal_ == nullptr) return;
+  endwin();  // also puts back colours redefined by init_color
+  delscreen(terminal_);
+  terminal_ = nullptr;
+  std::fflush(stdout);
+}
+
+void TerminalDevice::start_colors() {
+  if (has_colors()) start_color();
+  color_mode_ = choose_color_mode(has_colors(), can_change_color(), COLORS);
+  pairs_.fill(-1);
+  if (color_mode_ == ColorMode::kNone) return;
+  for (int screen_color = 0; screen_color < 16; ++screen_color) {
+    colors_[screen_color] = terminal_color(color_mode_, screen_color);
+    if (color_mode_ != ColorMode::kRedefined) continue;
+    const Rgb rgb = kVgaPalette[screen_color];
+    init_color(colors_[screen_color].number, to_curses_scale(rgb.r), to_curses_scale(rgb.g), to_curses_scale(rgb.b));
+  }
+}
+
+// Pairs are made as colour combinations first appear; a terminal that runs
+// out of pairs shows the rest in its default colours.
+short TerminalDevice::pair_for(int fg, int bg) {
+  short& pair = pairs_[fg * 8 + bg];
+  if (pair >= 0) return pair;
+  if (next_pair_ >= COLOR_PAIRS) return 0;
+  init_pair(next_pair_, colors_[fg].number, colors_[bg].number);
+  pair = next_pair_++;
+  return pair;
+}
+
+TerminalDevice::Glyph TerminalDevice::glyph(char32_t ch, int fg, int bg, bool blink) {
+  if (color_mode_ == ColorMode::kNone) return {ch, 0, false, blink};
+  fg &= 15;  // the model keeps them in range; the tables must never be overrun
+  bg &= 7;
+  return {ch, pair_for(fg, bg), colors_[fg].bold, blink};
+}
+
+void TerminalDevice::render(const Screen& screen) {
+  for (int row = 1; row <= kTextRows; ++row) {
+    for (int col = 1; col <= kTextCols; ++col) {
+      Glyph& out = wanted_[cell_index(row, col)];
+      if (screen.mode == ScreenMode::kText) {
+        const Cell& cell = screen.text.at(row, col);
+        out = glyph(cp437_to_unicode(cell.ch), cell.fg, cell.bg, cell.blink);
+        continue;
+      }
+      const std::uint8_t text = screen.overlay.at(row, col).ch;
+      const char32_t ch = text == Screen::kNoText ? braille_cell(screen.bitmap, row, col) : cp437_to_unicode(text);
+      out = glyph(ch, kGraphicsInk, kGraphicsPaper, false);
+    }
+  }
+}
+
+void TerminalDevice::ring_bells(const Screen& screen) {
+  if (screen.beeps < beeps_rung_) beeps_rung_ = screen.beeps;  // a different model
+  for (; beeps_rung_ < screen.beeps; ++beeps_rung_) beep();
+}
+
+bool TerminalDevice::fits() const { return getmaxy(stdscr) >= kTextRows && getmaxx(stdscr) >= kTextCols; }
+
+void TerminalDevice::draw(int row, int col, const Glyph& g) {
+  const wchar_t text[2] = {static_cast<wchar_t>(g.ch), L'\0'};
+  attr_t attrs = A_NORMAL;
+  if (g.bold) attrs |= A_BOLD;
+  if (g.blink) attrs |= A_BLINK;
+  cchar_t cell;
+  setcchar(&cell, text, attrs, g.pair, nullptr);
+  // The bottom right cell reports an error because the cursor cannot move
+  // past it; the character is drawn all the same.
+  mvwadd_wch(stdscr, row - 1, col - 1, &cell);
+}
+
+void TerminalDevice::paint_too_small() {
+  if (showing_too_small_) return;
+  erase();
+  mvaddnstr(0, 0, kTooSmall.data(), std::min(static_cast<int>(kTooSmall.size()), getmaxx(stdscr)));
+  refresh();
+  showing_too_small_ = true;
+  painted_valid_ = false;
+}
+
+// Only the cells that changed since the last paint go out, so that a frame
+// painted cell by cell costs a few bytes per cell.
+void TerminalDevice::paint() {
+  if (!fits()) {
+    paint_too_small();
+    return;
+  }
+  if (!painted_valid_) clear();
+  for (int row = 1; row <= kTextRows; ++row) {
+    for (int col = 1; col <= kTextCols; ++col) {
+      const int i = cell_index(row, col);
+      if (painted_valid_ && painted_[i] == wanted_[i]) continue;
+      draw(row, col, wanted_[i]);
+      painted_[i] = wanted_[i];
+    }
+  }
+  painted_valid_ = true;
+  showing_too_small_ = false;
+  refresh();
+}
+
+// The resize signal is read from the signal watch, so curses learns of the
+// new size only here.
+void TerminalDevice::resize() {
+  if (terminal_ == nullptr) return;
+  winsize size{};
+  if (ioctl(fileno(stdout), TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+    resizeterm(size.ws_row, size.ws_col);
+  }
+  painted_valid_ = false;
+  showing_too_small_ = false;
+  paint();
+}
+
+void TerminalDevice::present(const Screen& screen) {
+  if (terminal_ == nullptr) return;
+  render(screen);
+  paint();
+  ring_bells(screen);
+}
+
+std::optional<Key> TerminalDevice::read_key() {
+  if (terminal_ == nullptr) return std::nullopt;
+  for (;;) {
+    wint_t code = 0;
+    const int status = wget_wch(stdscr, &code);
+    if (status == ERR) return std::nullopt;
+    if (status == KEY_CODE_YES && code == KEY_RESIZE) {
+      resize();
+      continue;
+    }
+    if (const auto key = key_from_curses(status == KEY_CODE_YES, code)) return key;
+  }
+}
+
+std::optional<Key> TerminalDevice::poll_key() {
+  // A zero wait still takes in Ctrl-C and resizes that are waiting.
+  signals_.wait(STDIN_FILENO, POLLIN, std::chrono::milliseconds(0));
+  return read_key();
+}
+
+Key TerminalDevice::wait_key(const Screen& screen) {
+  if (terminal_ == nullptr) throw std::logic_error("key wait on a restored terminal");
+  present(screen);
+  for (;;) {
+    if (const auto key = read_key()) return *key;
+    const short events = signals_.wait(STDIN_FILENO, POLLIN);
+    // A hang-up, or input that is ready but holds nothing (its end), means
+    // no key can come: end as on a hang-up rather than wait on a
+    // descriptor that is always ready.
+    int pending = 0;
+    if ((events & POLLIN) == 0 || ioctl(STDIN_FILENO, FIONREAD, &pending) != 0 || pending == 0) {
+      throw Terminated(SIGHUP);
+    }
+  }
+}
+
+}  // namespace pelm

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <array>
+#include <optional>
+
+#include "platform/console_device.h"
+#include "platform/signal_watch.h"
+#include "platform/terminal_palette.h"
+
+struct screen;  // a curses terminal
+
+namespace pelm {
+
+// The screen model on a real terminal through curses, and keys from it.
+// The 80 x 25 screen sits at the top left; a smaller terminal shows only a
+// note until it grows. Keys are read as they come (no line editing, no
+// echo); Ctrl-C still raises SIGINT, which `signals` turns into Terminated.
+//
+// Construct it after the SignalWatch, so that resizes and Ctrl-C never reach
+// curses' own handlers, and destroy it (or call restore) before the program
+// prints anything to the terminal.
+class TerminalDevice : public ConsoleDevice {
+ public:
+  explicit TerminalDevice(SignalWatch& signals);
+  ~TerminalDevice() override;
+  TerminalDevice(const TerminalDevice&) = delete;
+  TerminalDevice& operator=(const TerminalDevice&) = delete;
+
+  void present(const Screen& screen) override;
+  std::optional<Key> poll_key() override;
+  Key wait_key(const Screen& screen) override;
+
+  // Gives the terminal back as it was found: modes, cursor, colours, the
+  // normal screen. Safe to call more than once; the device is unusable after.
+  void restore();
+
+ private:
+  // One character cell as it is drawn.
+  struct Glyph {
+    char32_t ch = U' ';
+    short pair = 0;
+    bool bold = false;
+    bool blink = false;
+    bool operator==(const Glyph&) const = default;
+  };
+  using Page = std::array<Glyph, kTextRows * kTextCols>;
+
+  void start_colors();
+  short pair_for(int fg, int bg);
+  Glyph glyph(char32_t ch, int fg, int bg, bool blink);
+  void render(const Screen& screen);
+  void ring_bells(const Screen& screen);
+  bool fits() const;
+  void paint();
+  void paint_too_small();
+  void draw(int row, int col, const Glyph& glyph);
+  void resize();
+  std::optional<Key> read_key();
+
+  SignalWatch& signals_;
+  struct screen* terminal_ = nullptr;
+  ColorMode color_mode_ = ColorMode::kNone;
+  std::array<TerminalColor, 16> colors_{};  // by screen colour
+  std::array<short, 16 * 8> pairs_{};       // by screen fg and bg; -1 not made yet
+  short next_pair_ = 1;
+  Page wanted_{};   // the last model presented
+  Page painted_{};  // what the terminal shows of it
+  bool painted_valid_ = false;
+  bool showing_too_small_ = false;
+  unsigned long beeps_rung_ = 0;
+};
+
+}  // namespace pelm

@@ -1,0 +1,162 @@
+#include "sensor/acquisition.h"
+
+#include <algorithm>
+#include <utility>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "common/program.h"
+#include "common/program_state.h"
+#include "common/steps.h"
+#include "control/error_trap.h"
+#include "platform/console.h"
+#include "platform/file_system.h"
+#include "platform/graphics.h"
+#include "sensor/level_colors.h"
+#include "sensor/sensor_link.h"
+#include "storage/frame_file.h"
+
+namespace pelm {
+namespace {
+
+constexpr int kGrey = 7;
+constexpr int kBoxWidth = 20;
+constexpr int kRowBelowBox = Frame::kDataRows + 3;
+const std::string kTwoBlocks = "\xDB\xDB";
+// Two horizontal lines, then back to where they started.
+const std::string kMarker = "\xC4\xC4\x1D\x1D";
+
+class AcquisitionScreen {
+ public:
+  explicit AcquisitionScreen(Program& program)
+      : graphics_(program.graphics),
+        state_(program.state),
+        console_(program.console),
+        sensor_(program.sensor),
+        files_(program.files),
+        trap_(program.trap) {}
+
+  bool run() {
+    draw_box_and_legend();
+    const bool saving = state_.menu_choice == 1.0F;
+    if (saving && !create_file()) {
+      continue_after_failure(console_, kPressReturn);
+      return false;
+    }
+    const bool complete = scan();
+    if (saving && complete && !write_failed_) commit_file();
+    file_.reset();  // without a commit this removes the new file and keeps the old
+    console_.set_color(kGrey, 0, 0);  // 1820
+    if (saving && !complete) continue_after_failure(console_, kPressReturn);
+    if (saving && complete) {
+      console_.print_at(22, 2, kPressReturn);  // 1830
+      console_.wait_key();                     // 1840
+    }
+    return complete;
+  }
+
+ private:
+  // 1550 to 1640. The box and its first side are drawn in the colours the
+  // caller left, light grey on black.
+  void draw_box_and_legend() {
+    // Cleared after the switch, so the page shown is blank whichever mode
+    // the caller left.
+    graphics_.enter_text_mode();
+    console_.clear();
+    console_.print("\xDA" + std::string(kBoxWidth, '\xC4') + "\xBF");
+    console_.end_line();
+    for (int level = 0; level < static_cast<int>(kLevelColors.size()); ++level) {
+      console_.print("\xB3" + std::string(kBoxWidth, ' ') + "\xB3 ");
+      console_.set_color(kLevelColors[static_cast<std::size_t>(level)], 0, 0);
+      console_.print(kTwoBlocks + " ");
+      console_.set_color(kGrey, 0, 0);
+      console_.print_number(static_cast<float>(level));
+      console_.end_line();
+    }
+    console_.print("\xC0" + std::string(kBoxWidth, '\xC4') + "\xD9");
+    console_.end_line();
+    console_.present();
+  }
+
+  // Errors of this screen are reported below the box, one row under the
+  // other, never inside the map: the steps that can fail run with the
+  // cursor parked there, and painting puts it back on the cell. Only the
+  // cursor moves, so what the operator sees between two bytes is the same.
+  template <class Operation>
+  Resume below_the_box(int step_number, Operation&& operation) {
+    console_.set_cursor(report_row_, 1);
+    const Resume resume = trap_.run(step_number, std::forward<Operation>(operation));
+    report_row_ = std::min(console_.screen().cursor_row, kTextRows);
+    return resume;
+  }
+
+  bool create_file() {  // 1650
+    return below_the_box(step::kCreateFrameFile, [&] { file_ = files_.create_replacing(kFrameFileName); }) ==
+           Resume::kNext && file_ != nullptr;
+  }
+
+  bool scan() {
+    if (below_the_box(step::kScanSend, [&] { sensor_.send_request(); }) != Resume::kNext) return false;  // 1680
+    for (int row = 1; row <= Frame::kDataRows; ++row) {
+      for (int col = 1; col <= Frame::kDataCols; ++col) {
+        std::uint8_t raw = 0;
+        if (below_the_box(step::kScanRead, [&] { raw = sensor_.read_byte(); }) != Resume::kNext) return false;
+        take(row, col, static_cast<float>(raw));
+      }
+    }
+    return true;
+  }
+
+  // 1730 to 1780 for one raw value.
+  void take(int row, int col, float value) {
+    state_.frame.set(row, col, value);
+    if (file_ != nullptr && !write_failed_) write_value(value);
+    console_.set_cursor(row + 1, 2 * col);
+    console_.set_color(level_color(value), 0, 0);
+    console_.print(kTwoBlocks);
+    if (col != Frame::kDataCols) {
+      console_.set_color(kGrey, 0, 0);
+      console_.print(kMarker);
+    }
+    console_.present();  // the map fills on the terminal as the bytes arrive
+  }
+
+  // 1750. One failed write ends the save: a single report, and the stored
+  // frame stays as it was, since a file with a gap would be no frame at all.
+  void write_value(float value) {
+    bool written = false;
+    (void)below_the_box(step::kWriteValue, [&] {
+      file_->write_line(frame_file_line(value));
+      written = true;
+    });
+    write_failed_ = !written;
+  }
+
+  void commit_file() {  // 1810
+    (void)below_the_box(step::kCloseFrameFile, [&] { file_->commit(); });
+  }
+
+  Graphics& graphics_;
+  ProgramState& state_;
+  Console& console_;
+  SensorLink& sensor_;
+  FileSystem& files_;
+  ErrorTrap& trap_;
+  std::unique_ptr<OutputFile> file_;
+  bool write_failed_ = false;
+  int report_row_ = kRowBelowBox;
+};
+
+}  // namespace
+
+bool acquire(Program& program) { return AcquisitionScreen(program).run(); }
+
+void continue_after_failure(Console& console, std::string_view prompt) {
+  const Screen& screen = console.screen();
+  const int row = screen.cursor_col == 1 ? screen.cursor_row : std::min(screen.cursor_row + 1, kTextRows);
+  console.print_at(row, 2, prompt);
+  console.wait_key();
+}
+
+}  // namespace pelm

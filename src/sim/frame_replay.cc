@@ -1,0 +1,60 @@
+#include "sim/frame_replay.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "common/number_parse.h"
+
+namespace pelm::sim {
+namespace {
+
+std::uint8_t byte_of(std::string_view line) {
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  const std::size_t first = line.find_first_not_of(' ');
+  if (first == std::string_view::npos) return 0;
+  const float value = parse_leading_number(line.substr(first)).value;
+  // Infinity from an overflow clamps like any other large value.
+  return static_cast<std::uint8_t>(std::clamp(std::round(value), 0.0F, 255.0F));
+}
+
+}  // namespace
+
+RawFrame parse_frame_text(std::string_view text) {
+  RawFrame frame{};
+  std::size_t pos = 0;
+  for (std::size_t k = 0; k < frame.size(); ++k) {
+    if (pos >= text.size()) {
+      throw std::runtime_error("a frame needs 160 lines, found " + std::to_string(k));
+    }
+    const std::size_t lf = text.find('\n', pos);
+    const std::size_t end = lf == std::string_view::npos ? text.size() : lf;
+    frame[k] = byte_of(text.substr(pos, end - pos));
+    pos = lf == std::string_view::npos ? text.size() : lf + 1;
+  }
+  return frame;
+}
+
+RawFrame load_frame_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path);
+  std::ostringstream content;
+  content << in.rdbuf();
+  if (in.bad()) throw std::runtime_error("cannot read " + path);
+  try {
+    return parse_frame_text(content.str());
+  } catch (const std::runtime_error& e) {
+    throw std::runtime_error(path + ": " + e.what());
+  }
+}
+
+RawFrame ReplayedFrames::next() {
+  if (frames_.empty()) return RawFrame{};
+  const RawFrame& frame = frames_[next_];
+  next_ = (next_ + 1) % frames_.size();
+  return frame;
+}
+
+}  // namespace pelm::sim

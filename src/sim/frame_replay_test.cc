@@ -1,0 +1,41 @@
+#include "sim/frame_replay.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+
+namespace pelm::sim {
+namespace {
+
+std::string lines(int count, const std::string& line = " 7 ") {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += line + "\r\n";
+  return text;
+}
+
+TEST(FrameReplay, ReadsOneValueAByteFromEachLine) {
+  const std::string first = " 17 \r\n 0 \r\n300\r\n-5\r\n12.6\r\n\r\nabc\r\n   42\n 1E9 \r\n";
+  const RawFrame frame = parse_frame_text(first + lines(151) + lines(3, " 99 "));
+  const int expected[] = {17, 0, 255, 0, 13, 0, 0, 42, 255};
+  for (int k = 0; k < 9; ++k) EXPECT_EQ(frame[k], expected[k]) << "line " << k;
+  EXPECT_EQ(frame[159], 7);  // lines after the 160th are not read
+}
+
+TEST(FrameReplay, TooFewLinesIsAnError) {
+  EXPECT_THROW(parse_frame_text(lines(159)), std::runtime_error);
+  EXPECT_THROW(load_frame_file("no-such-frame-file.dat"), std::runtime_error);
+}
+
+TEST(FrameReplay, FramesComeInTurnFromTheFirstAgain) {
+  RawFrame a{}, b{};
+  a.fill(1);
+  b.fill(2);
+  ReplayedFrames frames({a, b});
+  EXPECT_EQ(frames.next(), a);
+  EXPECT_EQ(frames.next(), b);
+  EXPECT_EQ(frames.next(), a);
+}
+
+}  // namespace
+}  // namespace pelm::sim

@@ -1,0 +1,49 @@
+// pelm-sensor: the simulated tactile sensor on a pseudo-terminal, for
+// running the program without the hardware.
+#include <cstdio>
+#include <exception>
+#include <iostream>
+#include <string_view>
+#include <vector>
+
+#include "sim/frame_replay.h"
+#include "sim/pty.h"
+#include "sim/sensor_server.h"
+#include "sim/sim_options.h"
+
+namespace {
+
+constexpr int kUsageExit = 2;
+
+int usage_error(const std::string& message) {
+  std::cerr << "pelm-sensor: " << message << "\n\n" << pelm::sim::kSensorUsage;
+  return kUsageExit;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace pelm::sim;
+  SensorCommandLine line;
+  try {
+    line = parse_sensor_command_line(std::vector<std::string_view>(argv + 1, argv + argc));
+    if (line.help) {
+      std::cout << kSensorUsage;
+      return 0;
+    }
+    for (const std::string& file : line.replay_files) line.options.replay.push_back(load_frame_file(file));
+  } catch (const UsageError& e) {
+    return usage_error(e.what());
+  } catch (const std::exception& e) {
+    std::cerr << "pelm-sensor: " << e.what() << '\n';
+    return kUsageExit;
+  }
+  try {
+    Pty pty = Pty::open_raw();
+    std::cout << pty.slave_path() << std::endl;
+    return serve_until_signal(pty, line.options);
+  } catch (const std::exception& e) {
+    std::cerr << "pelm-sensor: " << e.what() << '\n';
+    return 1;
+  }
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sim/raw_frame.h"
+
+namespace pelm::sim {
+
+// How the simulated sensor behaves.
+struct SimOptions {
+  std::optional<double> angle_deg;    // fixed angle of the part's edge
+  std::optional<double> offset_rows;  // fixed offset of the edge from row 8
+  std::vector<RawFrame> replay;       // frames to send in turn instead
+  bool fast = false;                  // no pacing at the line rate
+  bool silent = false;                // never answers
+  std::optional<std::uint64_t> hangup_after;  // reply bytes before the line dies
+  std::uint32_t seed = 1;
+};
+
+// The frames the options ask for: replayed ones, or generated parts.
+std::unique_ptr<FrameSource> make_frame_source(const SimOptions& options);
+
+struct UsageError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+struct SensorCommandLine {
+  SimOptions options;
+  std::vector<std::string> replay_files;  // still to be loaded into options.replay
+  bool help = false;
+};
+
+// The options of the stand-alone sensor program; throws UsageError.
+SensorCommandLine parse_sensor_command_line(const std::vector<std::string_view>& args);
+extern const char* const kSensorUsage;
+
+}  // namespace pelm::sim
