@@ -1,9 +1,5 @@
 #include <benchmark/benchmark.h>
 
-// The acquisition screen joins the program on its own branch; until then
-// this file has nothing to measure.
-#if __has_include("sensor/acquisition.h")
-
 #include <cstdint>
 #include <vector>
 
@@ -79,5 +75,3 @@ BENCHMARK(BM_AcquireAndSave)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace pelm
-
-#endif
