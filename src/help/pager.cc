@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/key_wait.h"
 #include "common/program.h"
 #include "common/steps.h"
 #include "control/error_trap.h"
@@ -22,7 +23,7 @@ enum class Page { kFull, kLastOne, kReadFailed };
 void prompt_and_wait(Console& console, std::string_view prompt) {
   console.print(prompt);
   console.end_line();
-  console.wait_key();
+  key_wait(console);
 }
 
 // 2880 to 2940: one page of up to 21 lines. The end-of-file test (2900)

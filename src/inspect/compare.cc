@@ -3,6 +3,7 @@
 #include <string>
 
 #include "common/number_format.h"
+#include "common/key_wait.h"
 #include "common/program.h"
 #include "common/program_state.h"
 #include "platform/console.h"
@@ -46,7 +47,7 @@ void show_report(Console& console, const Areas& areas, float tolerance) {
   console.print_at(11, 40, std::string("THE PART IS ") +
                                (within_tolerance(areas, tolerance) ? "WITHIN TOLERANCE" : "NOT WITHIN TOLERANCE"));
   console.print_at(22, 2, kPressReturn);
-  console.wait_key();
+  key_wait(console);
 }
 
 }  // namespace

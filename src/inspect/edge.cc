@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "common/frame.h"
+#include "common/key_wait.h"
 #include "common/program.h"
 #include "common/program_state.h"
 #include "platform/console.h"
@@ -77,7 +78,7 @@ void measure_edge(Program& program) {
   console.print(" inches");
   console.end_line();
   console.print_at(22, 2, "return to continue");
-  console.wait_key();
+  key_wait(console);
 }
 
 }  // namespace pelm

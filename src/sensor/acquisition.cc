@@ -1,11 +1,13 @@
 #include "sensor/acquisition.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 #include <cstdint>
 #include <memory>
 #include <string>
 
+#include "common/key_wait.h"
 #include "common/program.h"
 #include "common/program_state.h"
 #include "common/steps.h"
@@ -40,6 +42,9 @@ class AcquisitionScreen {
   bool run() {
     draw_box_and_legend();
     const bool saving = state_.menu_choice == 1.0F;
+    // Called by the menu itself (1, or 1.2 which rounds to it) nobody else
+    // would hold a failed scan's report on screen before the menu returns.
+    const bool from_menu = std::nearbyint(state_.menu_choice) == 1.0F;
     if (saving && !create_file()) {
       continue_after_failure(console_, kPressReturn);
       return false;
@@ -48,10 +53,10 @@ class AcquisitionScreen {
     if (saving && complete && !write_failed_) commit_file();
     file_.reset();  // without a commit this removes the new file and keeps the old
     console_.set_color(kGrey, 0, 0);  // 1820
-    if (saving && !complete) continue_after_failure(console_, kPressReturn);
+    if (from_menu && !complete) continue_after_failure(console_, kPressReturn);
     if (saving && complete) {
       console_.print_at(22, 2, kPressReturn);  // 1830
-      console_.wait_key();                     // 1840
+      key_wait(console_);  // 1840
     }
     return complete;
   }
@@ -151,12 +156,5 @@ class AcquisitionScreen {
 }  // namespace
 
 bool acquire(Program& program) { return AcquisitionScreen(program).run(); }
-
-void continue_after_failure(Console& console, std::string_view prompt) {
-  const Screen& screen = console.screen();
-  const int row = screen.cursor_col == 1 ? screen.cursor_row : std::min(screen.cursor_row + 1, kTextRows);
-  console.print_at(row, 2, prompt);
-  console.wait_key();
-}
 
 }  // namespace pelm

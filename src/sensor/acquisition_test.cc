@@ -237,6 +237,19 @@ TEST(Acquisition, TheMarkerRunsOneCellAheadButNeverPastTheRow) {
   }
 }
 
+TEST(Acquisition, AFailedScanFromTheMenuWaitsForAKeyEvenWithoutSaving) {
+  OpenedProgram p;
+  p.state.menu_choice = 1.2F;
+  p.sensor_replies([](int, int) { return 1; });
+  p.port.fail_read_at[30] = kDeviceIoError;
+  p.keys.type("x");
+  EXPECT_FALSE(acquire(p.program));
+  EXPECT_EQ(p.row_text(19), " 57  1720");
+  EXPECT_EQ(p.row_text(20), " PRESS RETURN TO CONTINUE");
+  EXPECT_EQ(p.keys.waits(), 1);
+  EXPECT_TRUE(p.files.files.empty());
+}
+
 TEST(Acquisition, AFailedSaveKeepsTheStoredFrame) {
   struct Case {
     const char* what;

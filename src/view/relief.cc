@@ -4,6 +4,7 @@
 #include <array>
 
 #include "common/frame.h"
+#include "common/key_wait.h"
 #include "common/program.h"
 #include "platform/console.h"
 #include "platform/graphics.h"
@@ -89,7 +90,7 @@ void draw_columns(Pen& pen, const LiftedPoints& points) {
 void prompt_and_wait(Console& console, const char* prompt) {
   console.print(prompt);
   console.end_line();
-  console.wait_key();
+  key_wait(console);
 }
 
 }  // namespace
@@ -109,7 +110,7 @@ void show_relief(Program& program) {
   // 1880: the frame drawn is always the stored one; one that could not be
   // loaded is not drawn, and its report stays on the text screen.
   if (!load_frame(program)) {
-    prompt_and_wait(program.console, "PRESS RETURN TO CONTINUE");
+    continue_after_failure(program.console, kPressReturn);
     return;
   }
   draw_relief(program.graphics, program.state.frame);

@@ -153,7 +153,7 @@ TEST(Relief, FrameThatCannotBeLoadedIsNotDrawn) {
     const TextGrid& page = t.keys.pages_at_waits[0];
     EXPECT_EQ(row_text(page, 5), std::string(19, ' ') + "Program for the Pelm Tactile Sensor");
     EXPECT_EQ(row_text(page, 20), c.report);
-    EXPECT_EQ(row_text(page, 21), "PRESS RETURN TO CONTINUE");
+    EXPECT_EQ(row_text(page, 21), " PRESS RETURN TO CONTINUE");
     EXPECT_EQ(t.screen.beeps, 1U);
   }
 }
