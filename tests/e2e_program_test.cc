@@ -90,6 +90,8 @@ TEST_F(ProgramInTerminal, TitleScreenMenuAndEnd) {
   ASSERT_TRUE(pelm_->wait_for("choice?"));
   EXPECT_EQ(row(4), std::string(19, ' ') + "Program for the Pelm Tactile Sensor");
   EXPECT_EQ(row(16), std::string(14, ' ') + "6) End program");
+  // The cursor shows where the entry goes, and only there.
+  EXPECT_EQ(pelm_->pane_format("#{cursor_flag} #{cursor_y} #{cursor_x}"), "1 18 34");
   choose("9");
   ASSERT_TRUE(pelm_->wait_for("Illegal Entry, Please try again"));
   end_program();

@@ -84,6 +84,7 @@ std::string Console::line_input(std::string_view prompt) {
   // Leave the last column free so the entry never wraps or scrolls.
   const int room = screen_.cursor_col <= kTextCols ? kTextCols - screen_.cursor_col : 0;
   std::string entry;
+  screen_.cursor_shown = true;
   for (;;) {
     const Key key = wait_key();
     if (key == kKeyEnter) break;
@@ -98,6 +99,7 @@ std::string Console::line_input(std::string_view prompt) {
       put(static_cast<std::uint8_t>(key));
     }
   }
+  screen_.cursor_shown = false;
   end_line();
   return entry;
 }

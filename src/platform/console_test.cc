@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "common/error.h"
 #include "platform/scripted_console_device.h"
 
@@ -87,7 +89,11 @@ TEST_F(ConsoleTest, LineInputEchoesEditsAndEndsTheLine) {
   keys.press(kKeyDelete);
   keys.press(300);  // a key without a byte is ignored
   keys.press(kKeyEnter);
+  std::vector<bool> cursor_shown;
+  keys.on_present = [&](const Screen& s) { cursor_shown.push_back(s.cursor_shown); };
   EXPECT_EQ(console.line_input("choice"), "13");
+  EXPECT_EQ(cursor_shown, std::vector<bool>(8, true));  // while typing
+  EXPECT_FALSE(screen.cursor_shown);
   EXPECT_EQ(row(19).substr(26, 12), "choice? 13  ");
   EXPECT_EQ(screen.cursor_row, 20);
   EXPECT_EQ(screen.cursor_col, 1);

@@ -52,7 +52,6 @@ void sweep(double a0, double b0, double a1, double b1, int a_size, int b_size, P
     // precision where the line crosses the page.
     const double b = nearest_whole(a - a0 <= a1 - a ? b0 + db * ((a - a0) / da) : b1 - db * ((a1 - a) / da));
     if (b >= 0 && b < b_size) plot(a, static_cast<int>(b));
-    if (b >= 0 && b < b_size) plot(a, static_cast<int>(b));
   }
 }
 

@@ -71,6 +71,7 @@ struct Screen {
   TextGrid overlay;  // text printed while in graphics mode, one 8 x 8 cell each
   int cursor_row = 1;
   int cursor_col = 1;  // 81 after a character in column 80: the next one wraps
+  bool cursor_shown = false;  // while the operator types a line
   int fg = 7;          // 0..15
   bool blink = false;
   int bg = 0;          // 0..7

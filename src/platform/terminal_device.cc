@@ -1,5 +1,7 @@
 #include "platform/terminal_device.h"
 
+#include <algorithm>
+
 #include <curses.h>
 #include <langinfo.h>
 #include <poll.h>
@@ -110,6 +112,8 @@ TerminalDevice::Glyph TerminalDevice::glyph(char32_t ch, int fg, int bg, bool bl
 }
 
 void TerminalDevice::render(const Screen& screen) {
+  cursor_.reset();
+  if (screen.cursor_shown) cursor_.emplace(screen.cursor_row, screen.cursor_col);
   for (int row = 1; row <= kTextRows; ++row) {
     for (int col = 1; col <= kTextCols; ++col) {
       Glyph& out = wanted_[cell_index(row, col)];
@@ -171,7 +175,19 @@ void TerminalDevice::paint() {
   }
   painted_valid_ = true;
   showing_too_small_ = false;
+  place_cursor();
   refresh();
+}
+
+// The cursor shows only where the operator types a line.
+void TerminalDevice::place_cursor() {
+  if (cursor_) move(cursor_->first - 1, std::min(cursor_->second, kTextCols) - 1);
+  const bool shown = cursor_.has_value();
+  if (shown != cursor_visible_) {
+    curs_set(shown ? 1 : 0);
+    leaveok(stdscr, shown ? FALSE : TRUE);
+  }
+  cursor_visible_ = shown;
 }
 
 // The resize signal is read from the signal watch, so curses learns of the

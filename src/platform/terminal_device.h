@@ -53,6 +53,7 @@ class TerminalDevice : public ConsoleDevice {
   bool fits() const;
   void paint();
   void paint_too_small();
+  void place_cursor();
   void draw(int row, int col, const Glyph& glyph);
   void resize();
   std::optional<Key> read_key();
@@ -67,6 +68,8 @@ class TerminalDevice : public ConsoleDevice {
   Page painted_{};  // what the terminal shows of it
   bool painted_valid_ = false;
   bool showing_too_small_ = false;
+  std::optional<std::pair<int, int>> cursor_;  // (row, column) to show it at
+  bool cursor_visible_ = false;
   unsigned long beeps_rung_ = 0;
 };
 

@@ -1,0 +1,77 @@
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "common/frame.h"
+#include "common/program.h"
+#include "common/program_state.h"
+#include "control/error_trap.h"
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/fake_file_system.h"
+#include "platform/fake_serial_port.h"
+#include "platform/graphics.h"
+#include "platform/screen.h"
+#include "platform/scripted_console_device.h"
+#include "random_frame.h"
+#include "sensor/acquisition.h"
+#include "sensor/sensor_link.h"
+
+namespace pelm {
+namespace {
+
+// The program on fakes, with the port already open as after start-up.
+struct FakeMachine {
+  Screen screen;
+  ScriptedConsoleDevice keys;
+  Console console{screen, keys};
+  Graphics graphics{screen};
+  FakeClock clock;
+  FakeSerialPort port;
+  SensorLink sensor{port, "COM1"};
+  FakeFileSystem files;
+  ErrorTrap trap{console, clock, [this] {
+                   if (sensor.is_open()) sensor.close();
+                 }};
+  ProgramState state;
+  Program program{state, console, graphics, sensor, files, trap};
+
+  FakeMachine() { sensor.open(); }
+};
+
+std::vector<std::uint8_t> random_reply() {
+  const Frame frame = random_frame();
+  std::vector<std::uint8_t> bytes;
+  for (int row = 1; row <= Frame::kDataRows; ++row) {
+    for (int col = 1; col <= Frame::kDataCols; ++col) bytes.push_back(static_cast<std::uint8_t>(frame.at(row, col)));
+  }
+  return bytes;
+}
+
+// One scan per iteration: request, 160 bytes, a painted cell and a present()
+// for each. Queuing the reply is timed with it; it is one 160-byte copy.
+void run_acquire(benchmark::State& state, float menu_choice) {
+  FakeMachine machine;
+  machine.state.menu_choice = menu_choice;
+  const std::vector<std::uint8_t> reply = random_reply();
+  const int presents_before = machine.keys.presents();
+  for (auto _ : state) {
+    machine.port.replies.push_back(reply);
+    if (menu_choice == 1.0F) machine.keys.type("x");  // the key wait at the end
+    if (!acquire(machine.program)) state.SkipWithError("the scan failed");
+  }
+  state.counters["presents_per_scan"] = benchmark::Counter(
+      static_cast<double>(machine.keys.presents() - presents_before), benchmark::Counter::kAvgIterations);
+}
+
+// As the comparison and the edge measurement take their frame.
+void BM_AcquireScan(benchmark::State& state) { run_acquire(state, 4.0F); }
+BENCHMARK(BM_AcquireScan)->Unit(benchmark::kMicrosecond);
+
+// Menu choice 1: the same scan, also written to the frame file, then a key.
+void BM_AcquireAndSave(benchmark::State& state) { run_acquire(state, 1.0F); }
+BENCHMARK(BM_AcquireAndSave)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace pelm
