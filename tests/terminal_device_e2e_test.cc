@@ -240,6 +240,10 @@ TEST_F(TerminalDeviceTest, WaitsForTheTerminalToGrowAndEndsOnCtrlC) {
   EXPECT_EQ(tmux.row(0).size(), 80u);
   EXPECT_EQ(tmux.row(25), U"");
 
+  // Keys still come through after the resizes.
+  tmux.type("x");
+  ASSERT_TRUE(tmux.wait_for("PRESS")) << tmux.capture();
+
   tmux.press("C-c");
   expect_restored(tmux, "demo ended by signal 2", 128 + 2);
 }

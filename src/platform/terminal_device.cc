@@ -216,10 +216,8 @@ std::optional<Key> TerminalDevice::read_key() {
     wint_t code = 0;
     const int status = wget_wch(stdscr, &code);
     if (status == ERR) return std::nullopt;
-    if (status == KEY_CODE_YES && code == KEY_RESIZE) {
-      resize();
-      continue;
-    }
+    // A KEY_RESIZE is only curses queueing news of a resizeterm() that the
+    // signal watch already had done: resizing again would queue another.
     if (const auto key = key_from_curses(status == KEY_CODE_YES, code)) return key;
   }
 }
