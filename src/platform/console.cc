@@ -1,5 +1,7 @@
 #include "platform/console.h"
 
+#include <algorithm>
+
 #include "common/error.h"
 #include "common/number_format.h"
 #include "common/number_parse.h"
@@ -114,7 +116,7 @@ float Console::number_input(std::string_view prompt) {
     if (!text.empty() && number.length == text.size() && !number.overflow) return number.value;
     beep();
     set_cursor(row, col);
-    print(std::string(static_cast<std::size_t>(kTextCols - col), ' '));
+    print(std::string(static_cast<std::size_t>(std::max(0, kTextCols - col)), ' '));
     set_cursor(row, col);
   }
 }
