@@ -4,49 +4,21 @@
 #include <vector>
 
 #include "common/frame.h"
-#include "common/program.h"
-#include "common/program_state.h"
-#include "control/error_trap.h"
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/fake_file_system.h"
-#include "platform/fake_serial_port.h"
-#include "platform/graphics.h"
-#include "platform/screen.h"
-#include "platform/scripted_console_device.h"
 #include "random_frame.h"
 #include "sensor/acquisition.h"
-#include "sensor/sensor_link.h"
+#include "test_program.h"
 
 namespace pelm {
 namespace {
 
 // The program on fakes, with the port already open as after start-up.
-struct FakeMachine {
-  Screen screen;
-  ScriptedConsoleDevice keys;
-  Console console{screen, keys};
-  Graphics graphics{screen};
-  FakeClock clock;
-  FakeSerialPort port;
-  SensorLink sensor{port, "COM1"};
-  FakeFileSystem files;
-  ErrorTrap trap{console, clock, [this] {
-                   if (sensor.is_open()) sensor.close();
-                 }};
-  ProgramState state;
-  Program program{state, console, graphics, sensor, files, trap};
-
+struct FakeMachine : TestProgram {
   FakeMachine() { sensor.open(); }
 };
 
 std::vector<std::uint8_t> random_reply() {
   const Frame frame = random_frame();
-  std::vector<std::uint8_t> bytes;
-  for (int row = 1; row <= Frame::kDataRows; ++row) {
-    for (int col = 1; col <= Frame::kDataCols; ++col) bytes.push_back(static_cast<std::uint8_t>(frame.at(row, col)));
-  }
-  return bytes;
+  return TestProgram::reply([&](int row, int col) { return static_cast<std::uint8_t>(frame.at(row, col)); });
 }
 
 // One scan per iteration: request, 160 bytes, a painted cell and a present()
