@@ -11,11 +11,6 @@
 namespace pelm {
 namespace {
 
-// The program on fakes, with the port already open as after start-up.
-struct FakeMachine : TestProgram {
-  FakeMachine() { sensor.open(); }
-};
-
 std::vector<std::uint8_t> random_reply() {
   const Frame frame = random_frame();
   return TestProgram::reply([&](int row, int col) { return static_cast<std::uint8_t>(frame.at(row, col)); });
@@ -24,7 +19,7 @@ std::vector<std::uint8_t> random_reply() {
 // One scan per iteration: request, 160 bytes, a painted cell and a present()
 // for each. Queuing the reply is timed with it; it is one 160-byte copy.
 void run_acquire(benchmark::State& state, float menu_choice) {
-  FakeMachine machine;
+  OpenedProgram machine;
   machine.state.menu_choice = menu_choice;
   const std::vector<std::uint8_t> reply = random_reply();
   const int presents_before = machine.keys.presents();

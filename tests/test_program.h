@@ -80,4 +80,9 @@ struct TestProgram {
   }
 };
 
+// The same, with the sensor port open as the start-up scan leaves it.
+struct OpenedProgram : TestProgram {
+  OpenedProgram() { sensor.open(); }
+};
+
 }  // namespace pelm

@@ -4,6 +4,9 @@
 
 namespace pelm {
 
+// Centre-to-centre distance of two sensing elements of the pad, in inches.
+inline constexpr float kElementPitch = 0.071F;
+
 // One pad reading: 16 x 10 sensing elements inside a border of zeros, so the
 // grid is 18 x 12. Row index first, column index second; row 1 is the first
 // row the sensor sends and column 1 comes first within a row.

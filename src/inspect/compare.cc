@@ -3,6 +3,7 @@
 #include <string>
 
 #include "common/number_format.h"
+#include "common/frame.h"
 #include "common/key_wait.h"
 #include "common/program.h"
 #include "common/program_state.h"
@@ -13,7 +14,6 @@
 namespace pelm {
 namespace {
 
-constexpr float kElementPitch = 0.071F;  // inches
 constexpr float kElementArea = kElementPitch * kElementPitch;
 
 struct Areas {

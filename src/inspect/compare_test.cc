@@ -12,11 +12,6 @@
 namespace pelm {
 namespace {
 
-// The sensor port is open from start-up on.
-struct OpenedProgram : TestProgram {
-  OpenedProgram() { sensor.open(); }
-};
-
 // A frame whose first `count` cells in sensor order hold `value`, the rest 0.
 std::function<std::uint8_t(int, int)> first_cells(int count, std::uint8_t value = 9) {
   return [=](int row, int col) { return (row - 1) * 10 + col <= count ? value : 0; };

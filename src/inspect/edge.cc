@@ -17,7 +17,6 @@ constexpr float kRightAngle = 1.5707965F;        // radians
 constexpr float kDegreesPerRadian = 57.295773F;  // their product is exactly 90
 constexpr float kRun = 10.0F;         // the horizontal run between the outer columns
 constexpr float kCentreRow = 8.0F;
-constexpr float kElementPitch = 0.071F;  // inches
 
 struct EdgeRows {
   float left = 0.0F;   // E1, column 1

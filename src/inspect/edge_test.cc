@@ -13,11 +13,6 @@
 namespace pelm {
 namespace {
 
-// The sensor port is open from start-up on.
-struct OpenedProgram : TestProgram {
-  OpenedProgram() { sensor.open(); }
-};
-
 // Rows whose raw value is above the threshold (5) in columns 1, 10, 5 and 6;
 // every other cell holds 4, which does not count.
 struct Contact {

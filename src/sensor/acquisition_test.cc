@@ -14,11 +14,6 @@
 namespace pelm {
 namespace {
 
-// The sensor port is open from start-up on.
-struct OpenedProgram : TestProgram {
-  OpenedProgram() { sensor.open(); }
-};
-
 // Every level twice over (columns 1 and 2, and column 10 running down),
 // 0, 1 and 2, 29 and 30, and the values past the top level, 31 and 255.
 std::uint8_t golden_value(int row, int col) {
