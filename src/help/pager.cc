@@ -20,12 +20,6 @@ constexpr int kLinesPerPage = 21;
 
 enum class Page { kFull, kLastOne, kReadFailed };
 
-void prompt_and_wait(Console& console, std::string_view prompt) {
-  console.print(prompt);
-  console.end_line();
-  key_wait(console);
-}
-
 // 2880 to 2940: one page of up to 21 lines. The end-of-file test (2900)
 // runs with the read (2910): a failure of either ends the paging.
 Page show_page(Program& program, InputFile& file) {

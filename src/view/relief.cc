@@ -87,12 +87,6 @@ void draw_columns(Pen& pen, const LiftedPoints& points) {
   }
 }
 
-void prompt_and_wait(Console& console, const char* prompt) {
-  console.print(prompt);
-  console.end_line();
-  key_wait(console);
-}
-
 }  // namespace
 
 void draw_relief(Graphics& graphics, const Frame& frame) {
