@@ -3,9 +3,9 @@
 #include <string>
 
 #include "common/frame.h"
+#include "fakes/scripted_console_device.h"
 #include "platform/console.h"
 #include "platform/screen.h"
-#include "platform/scripted_console_device.h"
 
 namespace pelm {
 namespace {

@@ -50,7 +50,7 @@ int run(const pelm::Options& options) {
   Console console(screen, terminal);
   ErrorTrap trap(console, clock, [&sensor] { sensor.close(); });
   Program program{state, console, graphics, sensor, files, trap};
-  run_program(program, program_functions());
+  run_program(program, program_menu());
   return 0;
 }
 

@@ -9,13 +9,13 @@
 #include "common/program.h"
 #include "common/program_state.h"
 #include "control/error_trap.h"
-#include "platform/clock.h"
+#include "fakes/fake_clock.h"
+#include "fakes/fake_file_system.h"
+#include "fakes/fake_serial_port.h"
+#include "fakes/scripted_console_device.h"
 #include "platform/console.h"
-#include "platform/fake_file_system.h"
-#include "platform/fake_serial_port.h"
 #include "platform/graphics.h"
 #include "platform/screen.h"
-#include "platform/scripted_console_device.h"
 #include "sensor/sensor_link.h"
 
 namespace pelm {

@@ -5,10 +5,10 @@
 namespace pelm {
 
 class Console;
-class ErrorTrap;
 class FileSystem;
 class Graphics;
 class SensorLink;
+class StepRunner;
 
 // What every function of the program works with: its state and the services
 // of the machine it runs on. Passed by reference; nothing of it is global.
@@ -18,7 +18,7 @@ struct Program {
   Graphics& graphics;
   SensorLink& sensor;
   FileSystem& files;
-  ErrorTrap& trap;
+  StepRunner& trap;  // runs each numbered step; the error trap decides
 };
 
 }  // namespace pelm

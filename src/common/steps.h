@@ -1,6 +1,6 @@
 #pragma once
 
-// Numbers of the program's steps that can fail. An error report shows the
+// Numbers of the program's steps that can fail and run through the trap. An error report shows the
 // number of the step that raised it, so these numbers are part of what the
 // operator sees and of the help text; they never change.
 namespace pelm::step {
@@ -12,10 +12,6 @@ inline constexpr int kOpenPort = 1230;
 inline constexpr int kStartupSend = 1250;
 inline constexpr int kStartupRead = 1270;
 
-// Main menu.
-inline constexpr int kMenuInput = 1470;
-inline constexpr int kMenuAccept = 1490;
-
 // Acquisition screen.
 inline constexpr int kCreateFrameFile = 1650;
 inline constexpr int kScanSend = 1680;
@@ -23,22 +19,13 @@ inline constexpr int kScanRead = 1720;
 inline constexpr int kWriteValue = 1750;
 inline constexpr int kCloseFrameFile = 1810;
 
-// Relief view.
-inline constexpr int kReliefLoad = 1880;
-
 // Frame file reader.
 inline constexpr int kOpenFrameFile = 2270;
 inline constexpr int kReadLine = 2300;
 inline constexpr int kSetCell = 2310;
-inline constexpr int kCloseLoadedFile = 2340;
-
-// Contact-area comparison.
-inline constexpr int kCompareLoad = 2390;
-inline constexpr int kToleranceInput = 2400;
 
 // Help pager.
 inline constexpr int kOpenHelp = 2860;
 inline constexpr int kReadHelpLine = 2910;
-inline constexpr int kCloseHelp = 3010;
 
 }  // namespace pelm::step

@@ -5,32 +5,6 @@
 #include "platform/console.h"
 
 namespace pelm {
-namespace {
-
-// After a report, steps that the rest of their operation cannot do without
-// end that operation: a failed open of the port or a file ends the function
-// that needed it, a failed send or read ends the scan (the rest of the reply
-// is dropped), and a failed read of a file ends the load or the paging.
-bool ends_its_operation(int step_number) {
-  switch (step_number) {
-    case step::kOpenPort:
-    case step::kStartupSend:
-    case step::kStartupRead:
-    case step::kCreateFrameFile:
-    case step::kScanSend:
-    case step::kScanRead:
-    case step::kOpenFrameFile:
-    case step::kReadLine:
-    case step::kSetCell:
-    case step::kOpenHelp:
-    case step::kReadHelpLine:
-      return true;
-    default:
-      return false;
-  }
-}
-
-}  // namespace
 
 void ErrorTrap::succeeded(int step_number) {
   if (step_number == failing_step_) {
@@ -51,22 +25,42 @@ bool ErrorTrap::within_try_limit(int step_number) {
   return false;
 }
 
-ErrorTrap::Decision ErrorTrap::handle(const Error& error) {
+StepResult ErrorTrap::run(int step_number, FunctionRef<void()> operation) {
+  for (;;) {
+    try {
+      operation();
+      succeeded(step_number);
+      return StepResult::kDone;
+    } catch (Error& error) {
+      error.set_step(step_number);
+      switch (decide(error)) {
+        case Decision::kRetry:
+          break;
+        case Decision::kRestartScan:
+          return StepResult::kRestartScan;
+        case Decision::kReport:
+          report(error);
+          return StepResult::kReported;
+      }
+    }
+  }
+}
+
+ErrorTrap::Decision ErrorTrap::decide(const Error& error) {
   const bool device_io = error.code() == kDeviceIoError;
   // 3050: a failed send of the start-up request: close all, start again at 1230.
   if (device_io && error.step() == step::kStartupSend && within_try_limit(error.step())) {
     clock_.sleep_for(kPauseBetweenTries);
     if (close_all_) close_all_();
-    return {false, Resume::kRestartScan};
+    return Decision::kRestartScan;
   }
   // 3060: a failed read of a start-up byte: read it again.
   if (device_io && error.step() == step::kStartupRead && within_try_limit(error.step())) {
     clock_.sleep_for(kPauseBetweenTries);
-    return {true, Resume::kNext};
+    return Decision::kRetry;
   }
   // 3070, 3080: report and go on.
-  report(error);
-  return {false, ends_its_operation(error.step()) ? Resume::kAbandon : Resume::kNext};
+  return Decision::kReport;
 }
 
 void ErrorTrap::report(const Error& error) {

@@ -5,23 +5,17 @@
 #include <utility>
 
 #include "common/error.h"
+#include "common/step_runner.h"
 
 namespace pelm {
 
 class Clock;
 class Console;
 
-// Where the program goes on after a step that ran through the trap.
-enum class Resume {
-  kNext,         // the step completed, or its error was reported: go on after it
-  kAbandon,      // reported; the scan, load or function the step belongs to ends here
-  kRestartScan,  // silent: every channel is closed; start the start-up scan again
-};
-
 // The one place that decides what an error means for the program: the two
 // silent recoveries of the start-up scan, bounded, and a report of code and
 // step with a beep for everything else.
-class ErrorTrap {
+class ErrorTrap : public StepRunner {
  public:
   static constexpr int kMaxTriesInARow = 10;
   static constexpr std::chrono::milliseconds kPauseBetweenTries{200};
@@ -29,33 +23,17 @@ class ErrorTrap {
   ErrorTrap(Console& console, Clock& clock, std::function<void()> close_all)
       : console_(console), clock_(clock), close_all_(std::move(close_all)) {}
 
-  // Runs the operation of one step. An Error it raises gets the step's
-  // number and is handled here; a silent retry runs the operation again.
-  template <class Operation>
-  [[nodiscard]] Resume run(int step, Operation&& operation) {
-    for (;;) {
-      try {
-        operation();
-        succeeded(step);
-        return Resume::kNext;
-      } catch (Error& error) {
-        error.set_step(step);
-        const Decision decision = handle(error);
-        if (!decision.retry) return decision.resume;
-      }
-    }
-  }
+  // An Error the operation raises gets the step's number and is handled
+  // here; a silent retry runs the operation again.
+  [[nodiscard]] StepResult run(int step, FunctionRef<void()> operation) override;
 
   // Shows one error report: code and step at the cursor, then a beep.
   void report(const Error& error);
   int reports() const { return reports_; }
 
  private:
-  struct Decision {
-    bool retry = false;
-    Resume resume = Resume::kNext;
-  };
-  Decision handle(const Error& error);
+  enum class Decision { kRetry, kRestartScan, kReport };
+  Decision decide(const Error& error);
   void succeeded(int step);
   bool within_try_limit(int step);
 

@@ -22,7 +22,7 @@ TEST(ErrorTrap, ReportsCodeAndStepAtTheCursorAndBeeps) {
   TestProgram t;
   t.console.set_cursor(5, 10);
   Flaky op{kDeviceIoError, 1};
-  EXPECT_EQ(t.trap.run(step::kScanRead, std::ref(op)), Resume::kAbandon);
+  EXPECT_EQ(t.trap.run(step::kScanRead, std::ref(op)), StepResult::kReported);
   EXPECT_EQ(op.calls, 1);
   EXPECT_EQ(t.screen.text.row_bytes(5).substr(9, 10), " 57  1720 ");
   EXPECT_EQ(t.screen.cursor_row, 6);
@@ -35,24 +35,24 @@ TEST(ErrorTrap, SilentRecoveriesOnlyFor57AtTheStartUpSendAndRead) {
   struct Case {
     int code;
     int step;
-    Resume resume;
+    StepResult result;
     bool silent;
   } cases[] = {
-      {kDeviceIoError, step::kStartupSend, Resume::kRestartScan, true},
-      {kDeviceIoError, step::kStartupRead, Resume::kNext, true},  // read again, then on
-      {kDeviceIoError, step::kScanRead, Resume::kAbandon, false},
-      {kDeviceIoError, step::kScanSend, Resume::kAbandon, false},
-      {kDeviceIoError, step::kWriteValue, Resume::kNext, false},
-      {kBadFileNumber, step::kStartupSend, Resume::kAbandon, false},
-      {kDeviceUnavailable, step::kStartupRead, Resume::kAbandon, false},
-      {kFileNotFound, step::kOpenFrameFile, Resume::kAbandon, false},
-      {kDiskFull, step::kCloseFrameFile, Resume::kNext, false},
+      {kDeviceIoError, step::kStartupSend, StepResult::kRestartScan, true},
+      {kDeviceIoError, step::kStartupRead, StepResult::kDone, true},  // read again, then done
+      {kDeviceIoError, step::kScanRead, StepResult::kReported, false},
+      {kDeviceIoError, step::kScanSend, StepResult::kReported, false},
+      {kDeviceIoError, step::kWriteValue, StepResult::kReported, false},
+      {kBadFileNumber, step::kStartupSend, StepResult::kReported, false},
+      {kDeviceUnavailable, step::kStartupRead, StepResult::kReported, false},
+      {kFileNotFound, step::kOpenFrameFile, StepResult::kReported, false},
+      {kDiskFull, step::kCloseFrameFile, StepResult::kReported, false},
   };
   for (const auto& c : cases) {
     TestProgram t;
     t.port.open("COM1");
     Flaky op{c.code, 1};
-    EXPECT_EQ(t.trap.run(c.step, std::ref(op)), c.resume) << c.code << " at " << c.step;
+    EXPECT_EQ(t.trap.run(c.step, std::ref(op)), c.result) << c.code << " at " << c.step;
     EXPECT_EQ(t.screen.beeps, c.silent ? 0U : 1U) << c.code << " at " << c.step;
     EXPECT_EQ(t.trap.reports(), c.silent ? 0 : 1);
   }
@@ -62,7 +62,7 @@ TEST(ErrorTrap, RestartClosesEveryChannel) {
   TestProgram t;
   t.sensor.open();
   Flaky op{kDeviceIoError, 1};
-  EXPECT_EQ(t.trap.run(step::kStartupSend, std::ref(op)), Resume::kRestartScan);
+  EXPECT_EQ(t.trap.run(step::kStartupSend, std::ref(op)), StepResult::kRestartScan);
   EXPECT_FALSE(t.sensor.is_open());
   EXPECT_EQ(t.clock.sleeps.size(), 1U);
 }
@@ -70,7 +70,7 @@ TEST(ErrorTrap, RestartClosesEveryChannel) {
 TEST(ErrorTrap, SilentRetriesAreBoundedAndPaused) {
   TestProgram t;
   Flaky op{kDeviceIoError, 1000};
-  EXPECT_EQ(t.trap.run(step::kStartupRead, std::ref(op)), Resume::kAbandon);
+  EXPECT_EQ(t.trap.run(step::kStartupRead, std::ref(op)), StepResult::kReported);
   EXPECT_EQ(op.calls, ErrorTrap::kMaxTriesInARow);
   EXPECT_EQ(t.trap.reports(), 1);
   EXPECT_EQ(t.clock.sleeps.size(), static_cast<std::size_t>(ErrorTrap::kMaxTriesInARow - 1));
@@ -82,7 +82,7 @@ TEST(ErrorTrap, ASuccessStartsTheCountAgain) {
   TestProgram t;
   for (int round = 0; round < 3; ++round) {
     Flaky op{kDeviceIoError, ErrorTrap::kMaxTriesInARow - 1};
-    EXPECT_EQ(t.trap.run(step::kStartupRead, std::ref(op)), Resume::kNext);
+    EXPECT_EQ(t.trap.run(step::kStartupRead, std::ref(op)), StepResult::kDone);
   }
   EXPECT_EQ(t.trap.reports(), 0);
 }

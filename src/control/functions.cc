@@ -8,14 +8,15 @@
 
 namespace pelm {
 
-MenuFunctions program_functions() {
-  MenuFunctions functions;
-  functions.acquire = [](Program& program) { acquire(program); };
-  functions.show_relief = [](Program& program) { show_relief(program); };
-  functions.compare = [](Program& program) { compare(program); };
-  functions.measure_edge = [](Program& program) { measure_edge(program); };
-  functions.show_help = [](Program& program) { show_help(program); };
-  return functions;
+MenuTable program_menu() {
+  return {{
+      {"1) Get data from sensor and save it on disk", [](Program& program) { acquire(program); }},
+      {"2) Show 3 dimentional view of data on disk", show_relief},
+      {"3) Compare part on disk to new part", compare},
+      {"4) Edge detection", measure_edge},
+      {"5) Help", show_help},
+      {"6) End program", nullptr},
+  }};
 }
 
 }  // namespace pelm

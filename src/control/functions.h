@@ -4,7 +4,7 @@
 
 namespace pelm {
 
-// The program's own functions behind the menu.
-MenuFunctions program_functions();
+// The main menu with the program's own functions behind it.
+MenuTable program_menu();
 
 }  // namespace pelm

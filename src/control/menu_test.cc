@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "control/functions.h"
 #include "test_program.h"
 
 namespace pelm {
@@ -14,7 +15,7 @@ namespace {
 struct MenuRun : TestProgram {
   std::vector<std::string> calls;
   std::vector<float> choices_seen;
-  MenuFunctions functions;
+  MenuTable menu = program_menu();
 
   MenuRun() {
     auto record = [this](const char* name) {
@@ -23,13 +24,14 @@ struct MenuRun : TestProgram {
         choices_seen.push_back(p.state.menu_choice);
       };
     };
-    functions = {record("acquire"), record("relief"), record("compare"), record("edge"), record("help")};
+    const char* names[] = {"acquire", "relief", "compare", "edge", "help"};
+    for (int k = 0; k < 5; ++k) menu[static_cast<std::size_t>(k)].function = record(names[k]);
   }
   // Types the entries; returns true when the menu ended through choice 6.
   bool run(const std::vector<std::string>& entries) {
     for (const auto& e : entries) keys.type_line(e);
     try {
-      run_menu(program, functions);
+      run_menu(program, menu);
       return true;
     } catch (const KeysExhausted&) {
       return false;
@@ -131,7 +133,7 @@ TEST(Menu, NextEntryWipesTheMessage) {
 
 TEST(Menu, ComesBackAfterTheFunctionAndRedraws) {
   MenuRun m;
-  m.functions.acquire = [](Program& p) {
+  m.menu[0].function = [](Program& p) {
     p.console.clear();
     p.console.set_color(3, 1, 0);
     p.console.print("left over");

@@ -33,7 +33,7 @@ void draw_title(Console& console) {
 
 }  // namespace
 
-void run_startup(Program& program, const MenuFunctions& functions) {
+void run_startup(Program& program, const MenuTable& menu) {
   Console& console = program.console;
   program.graphics.enter_text_mode();
   console.clear();
@@ -57,12 +57,13 @@ void run_startup(Program& program, const MenuFunctions& functions) {
   console.print_at(20, 15, "PRESS SPACE TO CONTINUE OR I FOR MORE INFORMATION");
 
   const Key key = console.wait_key();
-  if (key == 'i' && functions.show_help) functions.show_help(program);
+  if (key != 'i') return;
+  if (const ProgramFunction* help = menu_function(menu, kHelpChoice)) (*help)(program);
 }
 
-void run_program(Program& program, const MenuFunctions& functions) {
-  run_startup(program, functions);
-  run_menu(program, functions);
+void run_program(Program& program, const MenuTable& menu) {
+  run_startup(program, menu);
+  run_menu(program, menu);
 }
 
 }  // namespace pelm

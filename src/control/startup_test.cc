@@ -15,11 +15,11 @@ constexpr char kBlock = '\xDB';
 
 struct StartupRun : TestProgram {
   int help_calls = 0;
-  MenuFunctions functions;
+  MenuTable menu{};
   std::optional<Screen> while_scanning;  // the screen shown just before the scan
 
   StartupRun() {
-    functions.show_help = [this](Program&) { ++help_calls; };
+    menu[kHelpChoice - 1].function = [this](Program&) { ++help_calls; };
     keys.on_present = [this](const Screen& s) {
       if (!while_scanning) while_scanning = s;
     };
@@ -27,7 +27,7 @@ struct StartupRun : TestProgram {
   void reply_one_frame() { port.replies.push_back(std::vector<std::uint8_t>(160, 9)); }
   void run(Key key) {
     keys.press(key);
-    run_startup(program, functions);
+    run_startup(program, menu);
   }
 };
 

@@ -5,12 +5,12 @@
 #include <string>
 #include <string_view>
 
-#include "common/key_wait.h"
 #include "common/program.h"
+#include "common/step_runner.h"
 #include "common/steps.h"
-#include "control/error_trap.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
+#include "platform/key_wait.h"
 
 namespace pelm {
 namespace {
@@ -26,10 +26,10 @@ Page show_page(Program& program, InputFile& file) {
   program.console.clear();
   for (int lines = 0; lines < kLinesPerPage; ++lines) {
     std::optional<std::string> line;
-    const Resume resume = program.trap.run(step::kReadHelpLine, [&] {
+    const StepResult read = program.trap.run(step::kReadHelpLine, [&] {
       if (!file.at_end()) line = file.read_line();
     });
-    if (resume != Resume::kNext) return Page::kReadFailed;
+    if (read != StepResult::kDone) return Page::kReadFailed;
     if (!line) return Page::kLastOne;
     program.console.print(*line);
     program.console.end_line();
@@ -44,8 +44,8 @@ void show_help(Program& program) {
   std::unique_ptr<InputFile> file;
   // 2860: without the file there is nothing to page; the report stays on
   // screen above the prompt.
-  const Resume opened = program.trap.run(step::kOpenHelp, [&] { file = program.files.open_for_reading(kHelpFile); });
-  if (opened != Resume::kNext || !file) {
+  const StepResult opened = program.trap.run(step::kOpenHelp, [&] { file = program.files.open_for_reading(kHelpFile); });
+  if (opened != StepResult::kDone || !file) {
     prompt_and_wait(console, "press any key to return to menu");
     return;
   }

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "test_program.h"
 #include "common/error.h"
+#include "test_program.h"
 
 namespace pelm {
 namespace {

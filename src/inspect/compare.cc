@@ -1,56 +1,55 @@
 #include "inspect/compare.h"
 
-#include <string>
-
 #include "common/number_format.h"
-#include "common/frame.h"
-#include "common/key_wait.h"
 #include "common/program.h"
 #include "common/program_state.h"
 #include "platform/console.h"
+#include "platform/key_wait.h"
 #include "sensor/acquisition.h"
 #include "storage/frame_file.h"
 
 namespace pelm {
 namespace {
 
-constexpr float kElementArea = kElementPitch * kElementPitch;
-
-struct Areas {
-  float good = 0.0F;     // A1
-  float checked = 0.0F;  // A2
-};
-
-// 2480 to 2530: one single-precision addition per counted cell, so the sums
-// differ from count times area in the seventh digit, as shown.
-Areas contact_areas(const Frame& good, const Frame& checked) {
-  Areas areas;
-  for (int row = 1; row <= Frame::kDataRows; ++row) {
-    for (int col = 1; col <= Frame::kDataCols; ++col) {
-      if (good.at(row, col) > 0.0F) areas.good = kElementArea + areas.good;
-      if (checked.at(row, col) > 0.0F) areas.checked = kElementArea + areas.checked;
-    }
+void show_report(Console& console, const ContactAreas& areas, float tolerance) {
+  int row = 5;
+  for (const std::string& line : comparison_lines(areas, tolerance)) {
+    console.print_at(row, 40, line);
+    row += 2;
   }
-  return areas;
-}
-
-// 2540: strict on both sides, so an empty good part never passes.
-bool within_tolerance(const Areas& areas, float tolerance) {
-  const float margin = areas.good * tolerance;
-  return areas.good - margin < areas.checked && margin + areas.good > areas.checked;
-}
-
-void show_report(Console& console, const Areas& areas, float tolerance) {
-  console.print_at(5, 40, "AREA OF GOOD PART:" + format_number(areas.good));
-  console.print_at(7, 40, "AREA OF PART TO BE CHECKED:" + format_number(areas.checked));
-  console.print_at(9, 40, "TOLERANCE:" + format_number(tolerance));
-  console.print_at(11, 40, std::string("THE PART IS ") +
-                               (within_tolerance(areas, tolerance) ? "WITHIN TOLERANCE" : "NOT WITHIN TOLERANCE"));
   console.print_at(22, 2, kPressReturn);
   key_wait(console);
 }
 
 }  // namespace
+
+float contact_area(const Frame& frame) {
+  float area = 0.0F;
+  for (int row = 1; row <= Frame::kDataRows; ++row) {
+    for (int col = 1; col <= Frame::kDataCols; ++col) {
+      if (frame.at(row, col) > 0.0F) area = kElementArea + area;
+    }
+  }
+  return area;
+}
+
+ContactAreas contact_areas(const Frame& good, const Frame& checked) {
+  return {contact_area(good), contact_area(checked)};
+}
+
+bool within_tolerance(const ContactAreas& areas, float tolerance) {
+  const float margin = areas.good * tolerance;
+  return areas.good - margin < areas.checked && margin + areas.good > areas.checked;
+}
+
+std::array<std::string, 4> comparison_lines(const ContactAreas& areas, float tolerance) {
+  return {
+      "AREA OF GOOD PART:" + format_number(areas.good),
+      "AREA OF PART TO BE CHECKED:" + format_number(areas.checked),
+      "TOLERANCE:" + format_number(tolerance),
+      std::string("THE PART IS ") + (within_tolerance(areas, tolerance) ? "WITHIN TOLERANCE" : "NOT WITHIN TOLERANCE"),
+  };
+}
 
 void compare(Program& program) {
   Console& console = program.console;

@@ -1,8 +1,34 @@
 #pragma once
 
+#include <array>
+#include <string>
+
+#include "common/frame.h"
+
 namespace pelm {
 
 struct Program;
+
+// The area one pressed element stands for, in square inches.
+inline constexpr float kElementArea = kElementPitch * kElementPitch;
+
+struct ContactAreas {
+  float good = 0.0F;     // A1
+  float checked = 0.0F;  // A2
+};
+
+// 2480 to 2530 for one frame: the area of the elements above 0, one
+// single-precision addition per counted cell, so the sum differs from count
+// times area in the seventh digit, as shown (50 cells give .2520501).
+float contact_area(const Frame& frame);
+ContactAreas contact_areas(const Frame& good, const Frame& checked);
+
+// 2540: strict on both sides, so an empty good part never passes. The
+// tolerance is a fraction (.05 for 5 %).
+bool within_tolerance(const ContactAreas& areas, float tolerance);
+
+// The four lines of the report, as the screen shows them from row 5 on.
+std::array<std::string, 4> comparison_lines(const ContactAreas& areas, float tolerance);
 
 // Steps 2360 to 2610: loads the good part from the stored frame, asks for a
 // tolerance in percent, scans the part to check and reports both contact

@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "test_program.h"
 #include "storage/frame_file.h"
+#include "test_program.h"
+#include "test_support.h"
 
 namespace pelm {
 namespace {
@@ -18,9 +19,7 @@ std::function<std::uint8_t(int, int)> first_cells(int count, std::uint8_t value 
 }
 
 std::string stored(const std::function<std::uint8_t(int, int)>& value) {
-  std::string text;
-  for (const std::uint8_t raw : TestProgram::reply(value)) text += " " + std::to_string(raw) + " \r\n";
-  return text;
+  return frame_file_for([&](int row, int col) { return static_cast<float>(value(row, col)); });
 }
 
 // The menu leaves the cursor at the start of row 22.
@@ -32,39 +31,67 @@ void run_compare(TestProgram& p, const std::vector<std::string>& tolerance_lines
   compare(p.program);
 }
 
-TEST(Compare, AreasToleranceAndVerdict) {
+Frame frame_of(const std::function<std::uint8_t(int, int)>& value) {
+  Frame frame;
+  for (int row = 1; row <= Frame::kDataRows; ++row) {
+    for (int col = 1; col <= Frame::kDataCols; ++col) frame.set(row, col, value(row, col));
+  }
+  return frame;
+}
+
+TEST(ContactAreas, AreasToleranceAndVerdict) {
   struct Case {
     int good_cells, new_cells;
-    const char* tolerance;
-    const char *good_area, *new_area, *fraction, *verdict;
+    float tolerance;
+    const char *good_area, *new_area, *fraction;
+    bool within;
   } cases[] = {
-      {1, 2, "50", " 5.041E-03", " .010082", " .5", "NOT WITHIN TOLERANCE"},
-      {50, 50, "5", " .2520501", " .2520501", " .05", "WITHIN TOLERANCE"},
-      {160, 160, "1", " .8065605", " .8065605", " .01", "WITHIN TOLERANCE"},
-      {0, 0, "50", " 0", " 0", " .5", "NOT WITHIN TOLERANCE"},
-      {0, 5, "200", " 0", " .025205", " 2", "NOT WITHIN TOLERANCE"},
-      {10, 10, "0", " .05041", " .05041", " 0", "NOT WITHIN TOLERANCE"},
-      {10, 10, "-5", " .05041", " .05041", "-.05", "NOT WITHIN TOLERANCE"},
-      {10, 11, "15", " .05041", " .055451", " .15", "WITHIN TOLERANCE"},
-      {10, 12, "10", " .05041", " .060492", " .1", "NOT WITHIN TOLERANCE"},
-      {10, 19, "100", " .05041", " .09577902", " 1", "WITHIN TOLERANCE"},
-      {10, 21, "100", " .05041", " .105861", " 1", "NOT WITHIN TOLERANCE"},
-      {10, 0, "100", " .05041", " 0", " 1", "NOT WITHIN TOLERANCE"},
-      {10, 0, "150", " .05041", " 0", " 1.5", "WITHIN TOLERANCE"},
+      {1, 2, .5F, " 5.041E-03", " .010082", " .5", false},
+      {50, 50, .05F, " .2520501", " .2520501", " .05", true},
+      {160, 160, .01F, " .8065605", " .8065605", " .01", true},
+      {0, 0, .5F, " 0", " 0", " .5", false},
+      {0, 5, 2.0F, " 0", " .025205", " 2", false},
+      {10, 10, 0.0F, " .05041", " .05041", " 0", false},
+      {10, 10, -.05F, " .05041", " .05041", "-.05", false},
+      {10, 11, .15F, " .05041", " .055451", " .15", true},
+      {10, 12, .1F, " .05041", " .060492", " .1", false},
+      {10, 19, 1.0F, " .05041", " .09577902", " 1", true},
+      {10, 21, 1.0F, " .05041", " .105861", " 1", false},
+      {10, 0, 1.0F, " .05041", " 0", " 1", false},
+      {10, 0, 1.5F, " .05041", " 0", " 1.5", true},
   };
   for (const Case& c : cases) {
-    OpenedProgram p;
-    p.files.files[kFrameFileName] = stored(first_cells(c.good_cells));
-    p.sensor_replies(first_cells(c.new_cells, 200));
-    run_compare(p, {c.tolerance});
-    const std::string what = std::to_string(c.good_cells) + "/" + std::to_string(c.new_cells) + " at " + c.tolerance;
-    EXPECT_EQ(p.row_text(5).substr(39), std::string("AREA OF GOOD PART:") + c.good_area) << what;
-    EXPECT_EQ(p.row_text(7).substr(39), std::string("AREA OF PART TO BE CHECKED:") + c.new_area) << what;
-    EXPECT_EQ(p.row_text(9).substr(39), std::string("TOLERANCE:") + c.fraction) << what;
-    EXPECT_EQ(p.row_text(11).substr(39), std::string("THE PART IS ") + c.verdict) << what;
-    EXPECT_EQ(p.row_text(22), " PRESS RETURN TO CONTINUE") << what;
-    EXPECT_EQ(p.keys.keys_left(), 0U) << what;
+    // Any value above 0 counts, whatever its size.
+    const ContactAreas areas = contact_areas(frame_of(first_cells(c.good_cells)), frame_of(first_cells(c.new_cells, 200)));
+    const std::string what = std::to_string(c.good_cells) + "/" + std::to_string(c.new_cells);
+    EXPECT_EQ(within_tolerance(areas, c.tolerance), c.within) << what;
+    const auto lines = comparison_lines(areas, c.tolerance);
+    // Each number keeps its trailing blank, as on the screen.
+    EXPECT_EQ(lines[0], std::string("AREA OF GOOD PART:") + c.good_area + " ") << what;
+    EXPECT_EQ(lines[1], std::string("AREA OF PART TO BE CHECKED:") + c.new_area + " ") << what;
+    EXPECT_EQ(lines[2], std::string("TOLERANCE:") + c.fraction + " ") << what;
+    EXPECT_EQ(lines[3], std::string("THE PART IS ") + (c.within ? "WITHIN TOLERANCE" : "NOT WITHIN TOLERANCE")) << what;
   }
+}
+
+TEST(ContactAreas, NegativeAndBorderCellsDoNotCount) {
+  Frame frame = frame_of([](int row, int) { return row == 1 ? 3 : 0; });
+  frame.set(2, 1, -4.0F);
+  frame.set(0, 0, 9.0F);  // the border never takes a value
+  EXPECT_EQ(contact_area(frame), contact_area(frame_of(first_cells(10))));
+}
+
+TEST(Compare, ShowsTheReportBesideTheMap) {
+  OpenedProgram p;
+  p.files.files[kFrameFileName] = stored(first_cells(50));
+  p.sensor_replies(first_cells(50, 200));
+  run_compare(p, {"5"});
+  EXPECT_EQ(p.row_text(5).substr(39), "AREA OF GOOD PART: .2520501");
+  EXPECT_EQ(p.row_text(7).substr(39), "AREA OF PART TO BE CHECKED: .2520501");
+  EXPECT_EQ(p.row_text(9).substr(39), "TOLERANCE: .05");
+  EXPECT_EQ(p.row_text(11).substr(39), "THE PART IS WITHIN TOLERANCE");
+  EXPECT_EQ(p.row_text(22), " PRESS RETURN TO CONTINUE");
+  EXPECT_EQ(p.keys.keys_left(), 0U);
 }
 
 TEST(Compare, AsksAtTheMenusCursorAndAgainUntilANumber) {

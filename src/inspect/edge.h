@@ -1,8 +1,36 @@
 #pragma once
 
+#include <array>
+#include <string>
+
+#include "common/frame.h"
+
 namespace pelm {
 
 struct Program;
+
+// The last row of each measured column whose value is above the threshold,
+// 0 where none is.
+struct EdgeRows {
+  float left = 0.0F;       // E1, column 1
+  float right = 0.0F;      // E2, column 10
+  float mid_left = 0.0F;   // E3, column 5
+  float mid_right = 0.0F;  // E4, column 6
+  bool operator==(const EdgeRows&) const = default;
+};
+
+inline constexpr float kEdgeThreshold = 4.0F;
+
+// 2660 to 2710.
+EdgeRows edge_rows(const Frame& frame);
+// 2720 to 2760, in single precision step by step: the angle of the edge
+// against the pad's rows, 0 when both outer columns meet it in the same row.
+float rotation_degrees(const EdgeRows& edge);
+// 2780, 2790: in inches; negative when the edge lies above the centre row.
+float centre_offset_inches(const EdgeRows& edge);
+
+// The two lines of the result, as the screen shows them at rows 7 and 9.
+std::array<std::string, 2> edge_lines(const EdgeRows& edge);
 
 // Steps 2620 to 2830: scans a part, finds where its edge crosses columns 1,
 // 10, 5 and 6, and reports the edge's angle of rotation in degrees and its

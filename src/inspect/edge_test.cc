@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "test_program.h"
 #include "storage/frame_file.h"
+#include "test_program.h"
 
 namespace pelm {
 namespace {
@@ -26,6 +26,14 @@ std::uint8_t contact_value(const Contact& contact, int row, int col) {
   return above ? 5 : 4;
 }
 
+Frame frame_of(const Contact& contact) {
+  Frame frame;
+  for (int row = 1; row <= Frame::kDataRows; ++row) {
+    for (int col = 1; col <= Frame::kDataCols; ++col) frame.set(row, col, contact_value(contact, row, col));
+  }
+  return frame;
+}
+
 void run_edge(TestProgram& p, const Contact& contact) {
   p.state.menu_choice = 4.0F;
   p.sensor_replies([&](int row, int col) { return contact_value(contact, row, col); });
@@ -33,7 +41,12 @@ void run_edge(TestProgram& p, const Contact& contact) {
   measure_edge(p.program);
 }
 
-TEST(Edge, AngleOfRotation) {
+TEST(EdgeRows, LastRowAboveTheThresholdInEachColumn) {
+  EXPECT_EQ(edge_rows(frame_of({{3, 12}, {}, {16}, {1, 2}})), (EdgeRows{12, 0, 16, 2}));
+  EXPECT_EQ(edge_rows(Frame{}), EdgeRows{});
+}
+
+TEST(EdgeRows, AngleOfRotation) {
   struct Case {
     Contact contact;
     const char* shown;  // exactly (never "-0"), or empty to compare with `about`
@@ -50,20 +63,20 @@ TEST(Edge, AngleOfRotation) {
       {{{1, 2, 3}, {}, {}, {}}, "", -16.699F},
   };
   for (const Case& c : cases) {
-    OpenedProgram p;
-    run_edge(p, c.contact);
-    const std::string line = p.row_text(7).substr(39);
+    const EdgeRows edge = edge_rows(frame_of(c.contact));
+    const std::string line = edge_lines(edge)[0];
     ASSERT_EQ(line.substr(0, 18), "Angle of rotation ");
     const std::string number = line.substr(18);
     if (*c.shown != '\0') {
-      EXPECT_EQ(number, c.shown) << line;
+      EXPECT_EQ(number, std::string(c.shown) + " ") << line;
     } else {
+      EXPECT_NEAR(rotation_degrees(edge), c.about, 0.001F) << line;
       EXPECT_NEAR(std::strtof(number.c_str(), nullptr), c.about, 0.001F) << line;
     }
   }
 }
 
-TEST(Edge, CentreOffset) {
+TEST(EdgeRows, CentreOffset) {
   struct Case {
     std::vector<int> col5, col6;
     const char* line;
@@ -74,13 +87,18 @@ TEST(Edge, CentreOffset) {
       {{2, 16}, {16}, "Center offset  .568  inches"},
   };
   for (const Case& c : cases) {
-    OpenedProgram p;
-    run_edge(p, {{}, {}, c.col5, c.col6});
-    EXPECT_EQ(p.row_text(9).substr(39), c.line);
-    EXPECT_EQ(p.row_text(22), " return to continue");
-    EXPECT_EQ(p.keys.keys_left(), 0U);
-    EXPECT_EQ(p.files.files.count(kFrameFileName), 0U);  // nothing is saved
+    EXPECT_EQ(edge_lines(edge_rows(frame_of({{}, {}, c.col5, c.col6})))[1], c.line);
   }
+}
+
+TEST(Edge, ShowsAngleAndOffsetBesideTheMap) {
+  OpenedProgram p;
+  run_edge(p, {{11}, {1}, {10}, {11}});
+  EXPECT_EQ(p.row_text(7).substr(39), "Angle of rotation -45");
+  EXPECT_EQ(p.row_text(9).substr(39), "Center offset  .1775  inches");
+  EXPECT_EQ(p.row_text(22), " return to continue");
+  EXPECT_EQ(p.keys.keys_left(), 0U);
+  EXPECT_EQ(p.files.files.count(kFrameFileName), 0U);  // nothing is saved
 }
 
 TEST(Edge, NothingIsMeasuredFromAFrameThatDidNotArrive) {

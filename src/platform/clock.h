@@ -1,7 +1,6 @@
 #pragma once
 
 #include <chrono>
-#include <vector>
 
 namespace pelm {
 
@@ -10,13 +9,6 @@ class Clock {
  public:
   virtual ~Clock() = default;
   virtual void sleep_for(std::chrono::milliseconds duration) = 0;
-};
-
-// Records the pauses instead of taking them.
-class FakeClock : public Clock {
- public:
-  void sleep_for(std::chrono::milliseconds duration) override { sleeps.push_back(duration); }
-  std::vector<std::chrono::milliseconds> sleeps;
 };
 
 }  // namespace pelm

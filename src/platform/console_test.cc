@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "common/error.h"
-#include "platform/scripted_console_device.h"
+#include "fakes/scripted_console_device.h"
 
 namespace pelm {
 namespace {

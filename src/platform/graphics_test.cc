@@ -6,8 +6,8 @@
 #include <limits>
 #include <vector>
 
+#include "fakes/scripted_console_device.h"
 #include "platform/console.h"
-#include "platform/scripted_console_device.h"
 
 namespace pelm {
 namespace {

@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "common/error.h"
+#include "test_support.h"
 
 namespace pelm {
 namespace {
@@ -57,15 +58,6 @@ class PosixFileSystemTest : public ::testing::Test {
   fs::path folder_;
   std::unique_ptr<PosixFileSystem> files_;
 };
-
-int error_code(const std::function<void()>& operation) {
-  try {
-    operation();
-  } catch (const Error& error) {
-    return error.code();
-  }
-  return 0;
-}
 
 // Acts as an unprivileged user for a while, so permission bits count even
 // when the tests run as root.

@@ -15,6 +15,7 @@
 #include "common/error.h"
 #include "platform/signal_watch.h"
 #include "sim/pty.h"
+#include "test_support.h"
 
 namespace pelm {
 namespace {
@@ -45,15 +46,6 @@ struct PtyPort : ::testing::Test {
     return excl != 0;
   }
 };
-
-int error_code(const std::function<void()>& operation) {
-  try {
-    operation();
-  } catch (const Error& e) {
-    return e.code();
-  }
-  return 0;
-}
 
 TEST_F(PtyPort, OpenSetsTheSensorLineAndCloseRestoresTheOriginal) {
   // Start from a line in the state a terminal is in: cooked, echoing,

@@ -7,14 +7,14 @@
 #include <memory>
 #include <string>
 
-#include "common/key_wait.h"
 #include "common/program.h"
 #include "common/program_state.h"
+#include "common/step_runner.h"
 #include "common/steps.h"
-#include "control/error_trap.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/graphics.h"
+#include "platform/key_wait.h"
 #include "sensor/level_colors.h"
 #include "sensor/sensor_link.h"
 #include "storage/frame_file.h"
@@ -23,7 +23,7 @@ namespace pelm {
 namespace {
 
 constexpr int kGrey = 7;
-constexpr int kBoxWidth = 20;
+constexpr int kBoxWidth = 2 * Frame::kDataCols;  // two blocks a cell
 constexpr int kRowBelowBox = Frame::kDataRows + 3;
 const std::string kTwoBlocks = "\xDB\xDB";
 // Two horizontal lines, then back to where they started.
@@ -37,7 +37,7 @@ class AcquisitionScreen {
         console_(program.console),
         sensor_(program.sensor),
         files_(program.files),
-        trap_(program.trap) {}
+        steps_(program.trap) {}
 
   bool run() {
     draw_box_and_legend();
@@ -89,24 +89,27 @@ class AcquisitionScreen {
   // cursor parked there, and painting puts it back on the cell. Only the
   // cursor moves, so what the operator sees between two bytes is the same.
   template <class Operation>
-  Resume below_the_box(int step_number, Operation&& operation) {
+  bool below_the_box(int step_number, Operation&& operation) {
     console_.set_cursor(report_row_, 1);
-    const Resume resume = trap_.run(step_number, std::forward<Operation>(operation));
+    const StepResult result = steps_.run(step_number, std::forward<Operation>(operation));
     report_row_ = std::min(console_.screen().cursor_row, kTextRows);
-    return resume;
+    return result == StepResult::kDone;
   }
 
-  bool create_file() {  // 1650
-    return below_the_box(step::kCreateFrameFile, [&] { file_ = files_.create_replacing(kFrameFileName); }) ==
-           Resume::kNext && file_ != nullptr;
+  // 1650. Without the new file there is nothing to save into: the function ends.
+  bool create_file() {
+    return below_the_box(step::kCreateFrameFile, [&] { file_ = files_.create_replacing(kFrameFileName); }) &&
+           file_ != nullptr;
   }
 
+  // A failed send or read ends the scan: the frame cannot be complete, and
+  // the rest of the reply is dropped with the next request.
   bool scan() {
-    if (below_the_box(step::kScanSend, [&] { sensor_.send_request(); }) != Resume::kNext) return false;  // 1680
+    if (!below_the_box(step::kScanSend, [&] { sensor_.send_request(); })) return false;  // 1680
     for (int row = 1; row <= Frame::kDataRows; ++row) {
       for (int col = 1; col <= Frame::kDataCols; ++col) {
         std::uint8_t raw = 0;
-        if (below_the_box(step::kScanRead, [&] { raw = sensor_.read_byte(); }) != Resume::kNext) return false;
+        if (!below_the_box(step::kScanRead, [&] { raw = sensor_.read_byte(); })) return false;
         take(row, col, static_cast<float>(raw));
       }
     }
@@ -130,15 +133,12 @@ class AcquisitionScreen {
   // 1750. One failed write ends the save: a single report, and the stored
   // frame stays as it was, since a file with a gap would be no frame at all.
   void write_value(float value) {
-    bool written = false;
-    (void)below_the_box(step::kWriteValue, [&] {
-      file_->write_line(frame_file_line(value));
-      written = true;
-    });
-    write_failed_ = !written;
+    write_failed_ = !below_the_box(step::kWriteValue, [&] { file_->write_line(frame_file_line(value)); });
   }
 
-  void commit_file() {  // 1810
+  // 1810. A failed commit leaves the stored frame as it was; the report says
+  // so and the screen goes on to its prompt.
+  void commit_file() {
     (void)below_the_box(step::kCloseFrameFile, [&] { file_->commit(); });
   }
 
@@ -147,7 +147,7 @@ class AcquisitionScreen {
   Console& console_;
   SensorLink& sensor_;
   FileSystem& files_;
-  ErrorTrap& trap_;
+  StepRunner& steps_;
   std::unique_ptr<OutputFile> file_;
   bool write_failed_ = false;
   int report_row_ = kRowBelowBox;

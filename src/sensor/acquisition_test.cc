@@ -8,8 +8,10 @@
 #include <utility>
 #include <vector>
 
-#include "test_program.h"
+#include "common/sensor_line.h"
 #include "storage/frame_file.h"
+#include "test_program.h"
+#include "test_support.h"
 
 namespace pelm {
 namespace {
@@ -117,9 +119,7 @@ Cell golden_cell(int row, int col) {
 }
 
 std::string stored_lines(const std::function<std::uint8_t(int, int)>& value) {
-  std::string text;
-  for (const std::uint8_t raw : TestProgram::reply(value)) text += " " + std::to_string(raw) + " \r\n";
-  return text;
+  return frame_file_for([&](int row, int col) { return static_cast<float>(value(row, col)); });
 }
 
 const std::string kOldFrame = stored_lines([](int, int) { return 7; });
@@ -150,7 +150,7 @@ TEST(Acquisition, ChoiceOnePaintsTheWholeScreenAndSavesTheFrame) {
   EXPECT_EQ(p.files.files[kFrameFileName], stored_lines(golden_value));
   EXPECT_EQ(p.files.files[kFrameFileName].substr(0, 12), " 0 \r\n 0 \r\n 0");
   EXPECT_EQ(p.keys.keys_left(), 0U);
-  EXPECT_EQ(p.port.written, std::vector<std::uint8_t>(SensorLink::kScanRequest.begin(), SensorLink::kScanRequest.end()));
+  EXPECT_EQ(p.port.written, std::vector<std::uint8_t>(line::kScanRequest.begin(), line::kScanRequest.end()));
   EXPECT_EQ(p.trap.reports(), 0);
   for (int n = 0; n < 160; ++n) {
     EXPECT_EQ(p.state.frame.at(n / 10 + 1, n % 10 + 1), golden_value(n / 10 + 1, n % 10 + 1));

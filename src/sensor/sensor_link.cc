@@ -1,46 +1,52 @@
 #include "sensor/sensor_link.h"
 
-#include "common/frame.h"
 #include "common/program.h"
+#include "common/sensor_line.h"
+#include "common/step_runner.h"
 #include "common/steps.h"
-#include "control/error_trap.h"
 
 namespace pelm {
 namespace {
 
-// One pass from step 1230. kNext: the reply was read in full; kRestartScan:
-// the trap closed every channel and wants the scan again from the open;
-// kAbandon: an error was reported.
-Resume startup_pass(SensorLink& link, ErrorTrap& trap) {
-  Resume resume = trap.run(step::kOpenPort, [&] { link.open(); });
-  if (resume != Resume::kNext) return resume;
+enum class Pass { kRead, kReported, kRestart };
+
+Pass pass_of(StepResult result) {
+  return result == StepResult::kRestartScan ? Pass::kRestart : Pass::kReported;
+}
+
+// One pass from step 1230: the reply read in full, a reported failure that
+// ends the scan, or a restart from the open after the trap closed every
+// channel.
+Pass startup_pass(SensorLink& link, StepRunner& steps) {
+  StepResult result = steps.run(step::kOpenPort, [&] { link.open(); });
+  if (result != StepResult::kDone) return pass_of(result);
   // A failed send is raised with the number of the step after it.
-  resume = trap.run(step::kStartupSend, [&] { link.send_request(); });
-  if (resume != Resume::kNext) return resume;
-  for (int byte = 0; byte < Frame::kDataCells; ++byte) {
+  result = steps.run(step::kStartupSend, [&] { link.send_request(); });
+  if (result != StepResult::kDone) return pass_of(result);
+  for (int byte = 0; byte < line::kReplyBytes; ++byte) {
     // A failed read is retried by the trap at the same byte, so the count
     // goes on from where it was.
-    resume = trap.run(step::kStartupRead, [&] { static_cast<void>(link.read_byte()); });
-    if (resume != Resume::kNext) return resume;
+    result = steps.run(step::kStartupRead, [&] { static_cast<void>(link.read_byte()); });
+    if (result != StepResult::kDone) return pass_of(result);
   }
-  return Resume::kNext;
+  return Pass::kRead;
 }
 
 }  // namespace
 
 void SensorLink::send_request() {
   port_.discard_input();
-  port_.write(kScanRequest);
+  port_.write(line::kScanRequest);
 }
 
-bool startup_scan(SensorLink& link, ErrorTrap& trap) {
+bool startup_scan(SensorLink& link, StepRunner& steps) {
   for (;;) {
-    switch (startup_pass(link, trap)) {
-      case Resume::kNext:
+    switch (startup_pass(link, steps)) {
+      case Pass::kRead:
         return true;
-      case Resume::kAbandon:
+      case Pass::kReported:
         return false;
-      case Resume::kRestartScan:
+      case Pass::kRestart:
         break;
     }
   }

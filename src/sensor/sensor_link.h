@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string>
 
@@ -8,15 +7,13 @@
 
 namespace pelm {
 
-class ErrorTrap;
+class StepRunner;
 struct Program;
 
-// The sensor's one-command protocol: a scan request, answered by 160 bytes,
-// one raw value per element in row order, no header and no checksum.
+// The sensor's one-command protocol (common/sensor_line.h): a scan request,
+// answered by one byte per element.
 class SensorLink {
  public:
-  static constexpr std::array<std::uint8_t, 8> kScanRequest = {0x1B, 0x5B, 0x3F, 0x31, 0x3B, 0x31, 0x4C, 0x0D};
-
   SensorLink(SerialPort& port, std::string device) : port_(port), device_(std::move(device)) {}
 
   void open() { port_.open(device_); }
@@ -37,6 +34,6 @@ class SensorLink {
 // the 160 bytes of the reply. False when the scan ended with a reported error.
 bool startup_scan(Program& program);
 // The same with only what the scan uses.
-bool startup_scan(SensorLink& link, ErrorTrap& trap);
+bool startup_scan(SensorLink& link, StepRunner& steps);
 
 }  // namespace pelm

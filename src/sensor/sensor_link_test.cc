@@ -7,16 +7,17 @@
 #include <string>
 #include <vector>
 
+#include "common/sensor_line.h"
 #include "control/error_trap.h"
-#include "platform/clock.h"
+#include "fakes/fake_clock.h"
+#include "fakes/fake_serial_port.h"
+#include "fakes/scripted_console_device.h"
 #include "platform/console.h"
-#include "platform/fake_serial_port.h"
-#include "platform/scripted_console_device.h"
 
 namespace pelm {
 namespace {
 
-std::vector<std::uint8_t> request() { return {SensorLink::kScanRequest.begin(), SensorLink::kScanRequest.end()}; }
+std::vector<std::uint8_t> request() { return {line::kScanRequest.begin(), line::kScanRequest.end()}; }
 
 std::vector<std::uint8_t> reply() { return std::vector<std::uint8_t>(160, 9); }
 

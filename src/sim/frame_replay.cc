@@ -6,16 +6,14 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "common/number_parse.h"
+#include "storage/frame_file.h"
 
 namespace pelm::sim {
 namespace {
 
 std::uint8_t byte_of(std::string_view line) {
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-  const std::size_t first = line.find_first_not_of(' ');
-  if (first == std::string_view::npos) return 0;
-  const float value = parse_leading_number(line.substr(first)).value;
+  const float value = parse_frame_line(line).value;
   // Infinity from an overflow clamps like any other large value.
   return static_cast<std::uint8_t>(std::clamp(std::round(value), 0.0F, 255.0F));
 }

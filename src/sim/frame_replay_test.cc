@@ -5,13 +5,13 @@
 #include <stdexcept>
 #include <string>
 
+#include "test_support.h"
+
 namespace pelm::sim {
 namespace {
 
 std::string lines(int count, const std::string& line = " 7 ") {
-  std::string text;
-  for (int i = 0; i < count; ++i) text += line + "\r\n";
-  return text;
+  return crlf_lines(count, [&](int) { return line; });
 }
 
 TEST(FrameReplay, ReadsOneValueAByteFromEachLine) {

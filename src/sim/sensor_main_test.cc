@@ -9,6 +9,7 @@
 #include "platform/signal_watch.h"
 #include "sensor/sensor_link.h"
 #include "sensor_program.h"
+#include "test_support.h"
 
 namespace pelm {
 namespace {
@@ -19,7 +20,7 @@ TEST(SensorProgram, PrintsItsDeviceServesReplaysAndEndsOnSigterm) {
   const std::string file = ::testing::TempDir() + "pelm_sensor_replay.dat";
   {
     std::ofstream out(file, std::ios::binary);
-    for (int k = 0; k < 160; ++k) out << ' ' << (k * 7) % 256 << " \r\n";
+    out << frame_file_for([](int row, int col) { return static_cast<float>(((row - 1) * 10 + col - 1) * 7 % 256); });
   }
   SensorProgram sensor({"--fast", "--replay", file});
   const std::string device = sensor.first_line();

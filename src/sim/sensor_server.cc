@@ -22,7 +22,7 @@ bool RequestMatcher::feed(std::uint8_t byte) {
   std::rotate(last_.begin(), last_.begin() + 1, last_.end());
   last_.back() = byte;
   seen_ = std::min(seen_ + 1, last_.size());
-  if (seen_ < last_.size() || last_ != kRequest) return false;
+  if (seen_ < last_.size() || last_ != line::kScanRequest) return false;
   seen_ = 0;  // a byte belongs to one request only
   return true;
 }
@@ -52,7 +52,7 @@ short SensorServer::events() const { return write_blocked_ ? POLLIN | POLLOUT : 
 
 std::chrono::milliseconds SensorServer::time_to_next_byte() const {
   if (options_.fast) return std::chrono::milliseconds(0);
-  const Clock::time_point due = reply_start_ + kByteTime * static_cast<long>(sent_ + 1);
+  const Clock::time_point due = reply_start_ + line::kByteTime * static_cast<long>(sent_ + 1);
   const auto left = std::chrono::ceil<std::chrono::milliseconds>(due - Clock::now());
   return std::max(left, std::chrono::milliseconds(0));
 }
@@ -76,14 +76,14 @@ void SensorServer::start_reply() {
   sent_ = 0;
   // A reply queued behind another follows it on the line without a gap.
   reply_start_ = std::max(Clock::now(), line_free_at_);
-  line_free_at_ = reply_start_ + kByteTime * static_cast<long>(reply_.size());
+  line_free_at_ = reply_start_ + line::kByteTime * static_cast<long>(reply_.size());
 }
 
 // Bytes whose last stop bit would be on the line by now.
 std::size_t SensorServer::due_bytes() const {
   if (options_.fast) return reply_.size();
   const auto elapsed = Clock::now() - reply_start_;
-  const auto done = static_cast<std::size_t>(std::max<long>(0, static_cast<long>(elapsed / kByteTime)));
+  const auto done = static_cast<std::size_t>(std::max<long>(0, static_cast<long>(elapsed / line::kByteTime)));
   return std::min(done, reply_.size());
 }
 

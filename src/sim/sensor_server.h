@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "common/sensor_line.h"
 #include "sim/raw_frame.h"
 #include "sim/sim_options.h"
 
@@ -21,12 +22,11 @@ class Pty;
 // every other byte is ignored.
 class RequestMatcher {
  public:
-  static constexpr std::array<std::uint8_t, 8> kRequest = {0x1B, 0x5B, 0x3F, 0x31, 0x3B, 0x31, 0x4C, 0x0D};
   // True when this byte completes a request.
   bool feed(std::uint8_t byte);
 
  private:
-  std::array<std::uint8_t, kRequest.size()> last_{};
+  std::array<std::uint8_t, line::kScanRequest.size()> last_{};
   std::size_t seen_ = 0;
 };
 
@@ -42,8 +42,6 @@ struct ServeOptions {
 // reply are answered after it, in turn.
 class SensorServer {
  public:
-  static constexpr std::chrono::nanoseconds kByteTime{11 * 1'000'000'000LL / 9600};
-
   SensorServer(Pty& pty, FrameSource& frames, const ServeOptions& options, SignalWatch& signals)
       : pty_(pty), frames_(frames), options_(options), signals_(signals) {}
 

@@ -10,10 +10,10 @@
 
 #include "common/error.h"
 #include "control/error_trap.h"
-#include "platform/clock.h"
+#include "fakes/fake_clock.h"
+#include "fakes/scripted_console_device.h"
 #include "platform/console.h"
 #include "platform/posix_serial_port.h"
-#include "platform/scripted_console_device.h"
 #include "platform/signal_watch.h"
 #include "sensor/sensor_link.h"
 #include "sim/child_sensor.h"
@@ -29,7 +29,7 @@ int matches(const std::vector<std::uint8_t>& stream) {
 }
 
 TEST(RequestMatcher, FindsRequestsAnywhereAndIgnoresTheRest) {
-  const std::vector<std::uint8_t> r(RequestMatcher::kRequest.begin(), RequestMatcher::kRequest.end());
+  const std::vector<std::uint8_t> r(line::kScanRequest.begin(), line::kScanRequest.end());
   auto join = [](std::initializer_list<std::vector<std::uint8_t>> parts) {
     std::vector<std::uint8_t> all;
     for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());

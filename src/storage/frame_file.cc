@@ -1,42 +1,53 @@
 #include "storage/frame_file.h"
 
 #include <memory>
-#include <string_view>
 
 #include "common/error.h"
 #include "common/number_format.h"
-#include "common/number_parse.h"
 #include "common/program.h"
+#include "common/program_state.h"
+#include "common/step_runner.h"
 #include "common/steps.h"
-#include "control/error_trap.h"
 #include "platform/file_system.h"
 
 namespace pelm {
-namespace {
 
-// Leading spaces, then the number the line starts with; 0 when it starts
-// with none. A value beyond a single's range is an overflow, not infinity.
-float value_of_line(std::string_view line) {
+std::string frame_file_line(float value) { return format_number(value); }
+
+std::string frame_file_text(const Frame& frame) {
+  std::string text;
+  for (int row = 1; row <= Frame::kDataRows; ++row) {
+    for (int col = 1; col <= Frame::kDataCols; ++col) {
+      text += frame_file_line(frame.at(row, col));
+      text += kFrameLineEnd;
+    }
+  }
+  return text;
+}
+
+ParsedNumber parse_frame_line(std::string_view line) {
   while (!line.empty() && line.front() == ' ') line.remove_prefix(1);
-  const ParsedNumber number = parse_leading_number(line);
+  return parse_leading_number(line);
+}
+
+float frame_line_value(std::string_view line) {
+  const ParsedNumber number = parse_frame_line(line);
   if (number.overflow) throw Error(kOverflow);
   return number.value;
 }
 
-}  // namespace
-
-std::string frame_file_line(float value) { return format_number(value); }
-
-bool load_frame(FileSystem& files, ErrorTrap& trap, Frame& frame) {
+bool load_frame(FileSystem& files, StepRunner& steps, Frame& frame) {
   std::unique_ptr<InputFile> file;
-  if (trap.run(step::kOpenFrameFile, [&] { file = files.open_for_reading(kFrameFileName); }) != Resume::kNext) {
+  // Each step that fails ends the load: without the file, or with a line
+  // missing or unreadable, the frame cannot be complete.
+  if (steps.run(step::kOpenFrameFile, [&] { file = files.open_for_reading(kFrameFileName); }) != StepResult::kDone) {
     return false;
   }
   for (int row = 1; row <= Frame::kDataRows; ++row) {
     for (int col = 1; col <= Frame::kDataCols; ++col) {
       std::string line;
-      if (trap.run(step::kReadLine, [&] { line = file->read_line(); }) != Resume::kNext) return false;
-      if (trap.run(step::kSetCell, [&] { frame.set(row, col, value_of_line(line)); }) != Resume::kNext) {
+      if (steps.run(step::kReadLine, [&] { line = file->read_line(); }) != StepResult::kDone) return false;
+      if (steps.run(step::kSetCell, [&] { frame.set(row, col, frame_line_value(line)); }) != StepResult::kDone) {
         return false;
       }
     }

@@ -1,26 +1,38 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "common/frame.h"
+#include "common/number_parse.h"
 
 namespace pelm {
 
-class ErrorTrap;
 class FileSystem;
+class StepRunner;
 struct Program;
 
 // The stored frame: 160 lines, one value each in the number display form
 // (" 17 "), in the order the sensor sends them, each ended by CR LF.
 inline constexpr const char* kFrameFileName = "PELM.DAT";
+inline constexpr std::string_view kFrameLineEnd = "\r\n";
 
 // The text of the line that stores one value; the file adds the line end.
 std::string frame_file_line(float value);
+// The whole file for a frame's data cells, line ends included.
+std::string frame_file_text(const Frame& frame);
+
+// What one line (without its line end) holds: leading spaces, then the
+// number it starts with; 0 when it starts with none.
+ParsedNumber parse_frame_line(std::string_view line);
+// The same as a cell value: a number beyond a single's range raises
+// error 6 (overflow) instead of giving infinity.
+float frame_line_value(std::string_view line);
 
 // Steps 2270 to 2340: fills the 160 data cells of `frame` from the stored
 // frame. False when a step failed and was reported: the load stops there and
 // the cells read so far keep their new values.
-bool load_frame(FileSystem& files, ErrorTrap& trap, Frame& frame);
+bool load_frame(FileSystem& files, StepRunner& steps, Frame& frame);
 bool load_frame(Program& program);
 
 }  // namespace pelm

@@ -7,15 +7,12 @@
 #include <string>
 
 #include "test_program.h"
+#include "test_support.h"
 
 namespace pelm {
 namespace {
 
-std::string lines(int count, const std::function<std::string(int)>& line) {
-  std::string text;
-  for (int n = 0; n < count; ++n) text += line(n) + "\r\n";
-  return text;
-}
+std::string lines(int count, const std::function<std::string(int)>& line) { return crlf_lines(count, line); }
 
 TEST(FrameFile, LinesAreTheNumberDisplayForm) {
   EXPECT_EQ(frame_file_line(17.0F), " 17 ");
@@ -31,15 +28,18 @@ TEST(FrameFile, ReaderTakesTheNumberEachLineStartsWith) {
       {"12", 12.0F}, {" 12 ", 12.0F}, {"   12", 12.0F}, {"12,5", 12.0F}, {"", 0.0F},     {"1.5", 1.5F},
       {"abc", 0.0F}, {"-3 ", -3.0F},  {" 2E2 ", 200.0F}, {"  ", 0.0F},   {"\t7", 0.0F}, {"7 8", 7.0F},
   };
-  for (const Case& c : cases) {
-    TestProgram p;
-    // The cell after the odd line always comes from the line after it.
-    p.files.files[kFrameFileName] = lines(160, [&](int n) { return n == 0 ? std::string(c.line) : " 9 "; });
-    ASSERT_TRUE(load_frame(p.files, p.trap, p.state.frame)) << c.line;
-    EXPECT_EQ(p.state.frame.at(1, 1), c.value) << '"' << c.line << '"';
-    EXPECT_EQ(p.state.frame.at(1, 2), 9.0F) << c.line;
-    EXPECT_EQ(p.trap.reports(), 0);
-  }
+  for (const Case& c : cases) EXPECT_EQ(frame_line_value(c.line), c.value) << '"' << c.line << '"';
+  EXPECT_EQ(error_code([] { frame_line_value(" 1E39"); }), kOverflow);
+}
+
+TEST(FrameFile, TextOfAFrameLoadsBackAsTheSameFrame) {
+  TestProgram p;
+  Frame frame;
+  for (int n = 0; n < Frame::kDataCells; ++n) frame.set(n / 10 + 1, n % 10 + 1, static_cast<float>(n * 37 % 256) / 4);
+  p.files.files[kFrameFileName] = frame_file_text(frame);
+  ASSERT_TRUE(load_frame(p.files, p.trap, p.state.frame));
+  EXPECT_EQ(p.state.frame, frame);
+  EXPECT_EQ(p.files.files[kFrameFileName].substr(0, 13), " 0 \r\n 9.25 \r\n");
 }
 
 TEST(FrameFile, LoadsTheFirst160LinesInSensorOrder) {

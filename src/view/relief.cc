@@ -4,10 +4,10 @@
 #include <array>
 
 #include "common/frame.h"
-#include "common/key_wait.h"
 #include "common/program.h"
 #include "platform/console.h"
 #include "platform/graphics.h"
+#include "platform/key_wait.h"
 #include "storage/frame_file.h"
 
 namespace pelm {

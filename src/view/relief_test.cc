@@ -9,9 +9,10 @@
 #include <string>
 
 #include "bitmap_fixture.h"
-#include "test_program.h"
 #include "common/frame.h"
 #include "storage/frame_file.h"
+#include "test_program.h"
+#include "test_support.h"
 
 namespace pelm {
 namespace {
@@ -19,13 +20,7 @@ namespace {
 constexpr int kPeakRow = 8;
 constexpr int kPeakCol = 5;
 
-std::string stored_frame(const std::function<float(int row, int col)>& value) {
-  std::string text;
-  for (int row = 1; row <= Frame::kDataRows; ++row) {
-    for (int col = 1; col <= Frame::kDataCols; ++col) text += frame_file_line(value(row, col)) + "\r\n";
-  }
-  return text;
-}
+std::string stored_frame(const std::function<float(int row, int col)>& value) { return frame_file_for(value); }
 
 const std::string kFlatFile = stored_frame([](int, int) { return 0.0F; });
 const std::string kPeakFile = stored_frame([](int row, int col) { return row == kPeakRow && col == kPeakCol ? 20.0F : 0.0F; });

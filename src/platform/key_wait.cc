@@ -1,4 +1,4 @@
-#include "common/key_wait.h"
+#include "platform/key_wait.h"
 
 #include <algorithm>
 
