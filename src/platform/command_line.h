@@ -9,6 +9,10 @@ namespace pelm {
 struct Options {
   std::string port = "/dev/ttyS0";  // the serial device that plays COM1
   bool simulate = false;            // the built-in sensor instead of a port
+  std::string log_file;             // --log FILE: one line per event; empty for none
+  double timeout_seconds = 5.0;     // --timeout: a reply that stops this long is error 24; 0 never
+  std::string graphics = "auto";    // --graphics auto|sixel|kitty|braille
+  std::string display = "terminal"; // --display terminal|window
   bool operator==(const Options&) const = default;
 };
 

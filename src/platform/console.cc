@@ -130,6 +130,12 @@ void Console::beep() {
   device_.present(screen_);
 }
 
+void Console::show_message(std::string_view text) {
+  screen_.message.assign(text);
+  ++screen_.messages;
+  device_.present(screen_);
+}
+
 void Console::present() { device_.present(screen_); }
 
 }  // namespace pelm

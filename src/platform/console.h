@@ -44,6 +44,9 @@ class Console {
   std::optional<Key> poll_key();
   Key wait_key();
   void beep();
+  // Puts plain words on the message line and shows them; an empty text
+  // clears it.
+  void show_message(std::string_view text);
   // Shows the model now; for the program's long waits on the sensor.
   void present();
 

@@ -78,6 +78,14 @@ struct Screen {
   int border = 0;      // 0..15
   unsigned long beeps = 0;  // beeps so far; a presenter rings for each new one
 
+  // The message line: plain words about what happened and what to do,
+  // shown outside the 80 x 25 screen (a row below it, or a bar). It is no
+  // part of the pages, so nothing a screen shows depends on it. Empty when
+  // there is nothing to say; `messages` counts every message set, so a
+  // presenter can tell a new one from the same text said again.
+  std::string message;
+  unsigned long messages = 0;
+
   TextGrid& page() { return mode == ScreenMode::kText ? text : overlay; }
   const TextGrid& page() const { return mode == ScreenMode::kText ? text : overlay; }
   Cell blank() const { return Cell{' ', static_cast<std::uint8_t>(fg), static_cast<std::uint8_t>(bg), false}; }
