@@ -8,20 +8,24 @@ namespace {
 TEST(CommandLine, OptionsThatRunTheProgram) {
   struct Case {
     std::vector<std::string> args;
-    Options expected;
+    std::string port;
+    bool simulate;
   };
   const Case cases[] = {
-      {{}, {"/dev/ttyS0", false}},
-      {{"--simulate"}, {"/dev/ttyS0", true}},
-      {{"--port", "/dev/ttyUSB0"}, {"/dev/ttyUSB0", false}},
-      {{"--port=/dev/pts/7"}, {"/dev/pts/7", false}},
-      {{"--port", "a", "--port", "b"}, {"b", false}},
-      {{"--port", "/dev/ttyS1", "--simulate"}, {"/dev/ttyS1", true}},
+      {{}, "/dev/ttyS0", false},
+      {{"--simulate"}, "/dev/ttyS0", true},
+      {{"--port", "/dev/ttyUSB0"}, "/dev/ttyUSB0", false},
+      {{"--port=/dev/pts/7"}, "/dev/pts/7", false},
+      {{"--port", "a", "--port", "b"}, "b", false},
+      {{"--port", "/dev/ttyS1", "--simulate"}, "/dev/ttyS1", true},
   };
   for (const Case& c : cases) {
     const CommandLine result = parse_command_line(c.args);
     ASSERT_TRUE(std::holds_alternative<Options>(result)) << testing::PrintToString(c.args);
-    EXPECT_EQ(std::get<Options>(result), c.expected) << testing::PrintToString(c.args);
+    Options expected;
+    expected.port = c.port;
+    expected.simulate = c.simulate;
+    EXPECT_EQ(std::get<Options>(result), expected) << testing::PrintToString(c.args);
   }
 }
 
