@@ -26,6 +26,11 @@ constexpr std::uint16_t kPsf1Sequence = 0xFFFE, kPsf1EndOfGlyph = 0xFFFF;
 constexpr std::uint32_t kPsf2Magic = 0x864AB572;
 constexpr std::uint32_t kPsf2HasTable = 0x01;
 constexpr std::uint32_t kPsf2HeaderSize = 32;
+// Where cp865-8x8 leaves code page 437, and the font that has those
+// characters of the same design.
+constexpr std::uint8_t kCp865OwnGlyphs[] = {0x9B, 0x9D, 0xAF};
+constexpr const char* kCp437SymbolDonor = "cp857-8x8.psf.gz";
+
 constexpr std::uint8_t kPsf2Sequence = 0xFE, kPsf2EndOfGlyph = 0xFF;
 
 [[noreturn]] void not_a_font(const std::string& why) {
@@ -197,7 +202,8 @@ BitmapFont parse_psf(std::span<const std::uint8_t> bytes) {
 std::vector<std::string> console_font_names(int height) {
   // default8x16 lists every code page 437 character in its table. No 8 x 8
   // font there does: cp865-8x8 is laid out in code page 437 order and
-  // differs only at 9B, 9D and AF (ø Ø ¤ for ¢ ¥ »).
+  // differs only at 9B, 9D and AF (ø Ø ¤ for ¢ ¥ »); load_console_font
+  // puts those right.
   if (height == 16) return {"default8x16.psf.gz", "cp865-8x16.psf.gz"};
   if (height == 8) return {"cp865-8x8.psf.gz", "cp850-8x8.psf.gz"};
   return {};
@@ -222,8 +228,37 @@ BitmapFont load_first_font(const std::string& folder, const std::vector<std::str
                                  ": install the console-data package" + problems);
 }
 
-BitmapFont load_console_font(int height) {
-  return load_first_font(kConsoleFontFolder, console_font_names(height), height, read_binary_file);
+BitmapFont with_glyphs_from(const BitmapFont& base, const BitmapFont& donor, std::span<const std::uint8_t> bytes) {
+  if (base.width() != donor.width() || base.height() != donor.height()) {
+    throw std::invalid_argument("glyphs can only come from a font of the same size");
+  }
+  std::bitset<256> from_donor;
+  for (const std::uint8_t byte : bytes) from_donor[byte] = !donor.by_position()[byte];
+  std::vector<std::uint32_t> rows;
+  rows.reserve(256 * static_cast<std::size_t>(base.height()));
+  for (int byte = 0; byte < 256; ++byte) {
+    const BitmapFont& source = from_donor[byte] ? donor : base;
+    for (int y = 0; y < base.height(); ++y) rows.push_back(source.row(static_cast<std::uint8_t>(byte), y));
+  }
+  return BitmapFont(base.width(), base.height(), std::move(rows), base.by_position() & ~from_donor);
 }
+
+BitmapFont load_console_font(const std::string& folder, int height, const FileReader& read) {
+  BitmapFont font = load_first_font(folder, console_font_names(height), height, read);
+  if (height != 8) return font;
+  // cp857-8x8 draws the same letters as cp865-8x8 and has a Unicode table,
+  // which finds the three characters wherever that code page keeps them.
+  const std::optional<std::vector<std::uint8_t>> donor = read(folder + "/" + kCp437SymbolDonor);
+  if (!donor) return font;
+  try {
+    const BitmapFont symbols = parse_psf(*donor);
+    if (symbols.width() != font.width() || symbols.height() != font.height()) return font;
+    return with_glyphs_from(font, symbols, kCp865OwnGlyphs);
+  } catch (const Error&) {
+    return font;  // a damaged donor costs three glyphs, not the picture
+  }
+}
+
+BitmapFont load_console_font(int height) { return load_console_font(kConsoleFontFolder, height, read_binary_file); }
 
 }  // namespace pelm

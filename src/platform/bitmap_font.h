@@ -61,7 +61,19 @@ std::vector<std::string> console_font_names(int height);
 BitmapFont load_first_font(const std::string& folder, const std::vector<std::string>& names, int height,
                            const FileReader& read);
 
-// The best installed console-data font of 8 x `height` glyphs (8 or 16).
+// `base` with the glyph of each of `bytes` taken from `donor`, where the
+// donor's Unicode table names that byte's character; the other bytes, and
+// those the donor lacks, keep base's glyph. Raises std::invalid_argument for
+// fonts of different sizes.
+BitmapFont with_glyphs_from(const BitmapFont& base, const BitmapFont& donor, std::span<const std::uint8_t> bytes);
+
+// The best console-data font of 8 x `height` glyphs (8 or 16) in `folder`.
+// The 8 x 8 one has its three glyphs that are not code page 437 put right
+// from a font of the same design that has a Unicode table, where that font
+// is there.
+BitmapFont load_console_font(const std::string& folder, int height, const FileReader& read);
+
+// The same from the installed console-data package.
 BitmapFont load_console_font(int height);
 
 }  // namespace pelm

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "common/error.h"
+#include "platform/binary_file.h"
+#include "platform/cp437.h"
 #include "gzip_fixture.h"
 
 namespace pelm {
@@ -232,6 +234,75 @@ TEST(LoadFirstFont, NoFontNamesTheFolderThePackageAndWhatWasWrong) {
     EXPECT_NE(what.find("/fonts/small.psf has glyphs 8 x 8"), std::string::npos) << what;
   }
   EXPECT_TRUE(console_font_names(12).empty());
+}
+
+// A base laid out by position and a donor whose table has ¢ at glyph 189
+// and ¥ at 190 but no »: ¢ and ¥ come over, » and the bytes not asked for
+// stay the base's.
+TEST(WithGlyphsFrom, TakesTheDonorsGlyphsOfTheNamedCharactersOnly) {
+  const Psf1Table donor_table = {{189, {0x00A2}}, {190, {0x00A5}}, {'A', {'A'}}};
+  const BitmapFont base = parse_psf(psf1(256, 8, nullptr));
+  const BitmapFont donor = parse_psf(psf1(256, 8, &donor_table));
+  const std::uint8_t bytes[] = {0x9B, 0x9D, 0xAF};
+  const BitmapFont font = with_glyphs_from(base, donor, bytes);
+  EXPECT_EQ(glyph_number(font, 0x9B), 189);
+  EXPECT_EQ(glyph_number(font, 0x9D), 190);
+  EXPECT_EQ(glyph_number(font, 0xAF), 0xAF) << "the donor has no », so the base's glyph stays";
+  EXPECT_EQ(glyph_number(font, 'A'), 'A');
+  EXPECT_FALSE(font.by_position()[0x9B] || font.by_position()[0x9D]);
+  EXPECT_TRUE(font.by_position()[0xAF] && font.by_position()['A']);
+  EXPECT_THROW(with_glyphs_from(base, parse_psf(psf1(256, 16, nullptr)), bytes), std::invalid_argument);
+}
+
+TEST(LoadConsoleFont, The8x8FontTakesItsThreeSymbolsFromTheDonorWhereItIsThere) {
+  const Psf1Table donor_table = {{189, {0x00A2}}, {190, {0x00A5}}, {175, {0x00BB}}};
+  const Bytes base = psf1(256, 8, nullptr);
+  FakeFiles files;
+  files.put("/fonts/cp865-8x8.psf.gz", base);
+  EXPECT_EQ(load_console_font("/fonts", 8, files.reader()), parse_psf(base)) << "no donor";
+  files.put("/fonts/cp857-8x8.psf.gz", cut(psf1(256, 8, &donor_table), 100));
+  EXPECT_EQ(load_console_font("/fonts", 8, files.reader()), parse_psf(base)) << "a damaged donor";
+  files.put("/fonts/cp857-8x8.psf.gz", psf1(256, 8, &donor_table));
+  const BitmapFont font = load_console_font("/fonts", 8, files.reader());
+  EXPECT_EQ(glyph_number(font, 0x9B), 189);
+  EXPECT_EQ(glyph_number(font, 0x9D), 190);
+  EXPECT_EQ(glyph_number(font, 0xAF), 175);
+  for (int byte = 0; byte < 256; ++byte) {
+    if (byte == 0x9B || byte == 0x9D || byte == 0xAF) continue;
+    EXPECT_EQ(glyph_number(font, byte), byte) << byte;
+  }
+}
+
+std::optional<BitmapFont> installed_font(const std::string& name) {
+  const auto bytes = read_binary_file(std::string(kConsoleFontFolder) + "/" + name);
+  if (!bytes) return std::nullopt;
+  return parse_psf(*bytes);
+}
+
+// On the installed fonts: ¢ ¥ » are the other font's glyphs for those
+// characters, found through its table, where cp865 has ø Ø ¤ of its own.
+TEST(ConsoleFont, Installed8x8FontShowsCentYenAndGuillemet) {
+  const std::optional<BitmapFont> own = installed_font("cp865-8x8.psf.gz");
+  const std::optional<BitmapFont> donor = installed_font("cp857-8x8.psf.gz");
+  if (!own || !donor) GTEST_SKIP() << "console-data fonts not installed";
+  const BitmapFont font = load_console_font(8);
+  ASSERT_FALSE(donor->by_position()[0x9B]) << "the donor's table names U+00A2";
+  const struct {
+    std::uint8_t byte;
+    char32_t ch;
+  } symbols[] = {{0x9B, 0x00A2}, {0x9D, 0x00A5}, {0xAF, 0x00BB}};
+  for (const auto& symbol : symbols) {
+    ASSERT_EQ(cp437_to_unicode(symbol.byte), symbol.ch);
+    bool differs_from_own = false;
+    for (int y = 0; y < 8; ++y) {
+      EXPECT_EQ(font.row(symbol.byte, y), donor->row(symbol.byte, y)) << std::hex << int{symbol.byte} << " row " << y;
+      differs_from_own = differs_from_own || font.row(symbol.byte, y) != own->row(symbol.byte, y);
+    }
+    EXPECT_TRUE(differs_from_own) << std::hex << int{symbol.byte};
+  }
+  for (const std::uint8_t byte : {std::uint8_t{'A'}, std::uint8_t{0x9C}, std::uint8_t{0xB0}}) {
+    for (int y = 0; y < 8; ++y) EXPECT_EQ(font.row(byte, y), own->row(byte, y)) << std::hex << int{byte};
+  }
 }
 
 // The installed console-data fonts, where there are any: the block, the
