@@ -16,6 +16,7 @@
 #include "platform/command_line.h"
 #include "platform/console.h"
 #include "platform/graphics.h"
+#include "platform/png_snapshots.h"
 #include "platform/posix_file_system.h"
 #include "platform/posix_serial_port.h"
 #include "platform/real_clock.h"
@@ -46,8 +47,9 @@ int run(const pelm::Options& options) {
   Graphics graphics(screen);
   ProgramState state;
 
+  PngSnapshots snapshots;  // F12: pictures in the working folder
   TerminalDevice terminal(signals);
-  Console console(screen, terminal);
+  Console console(screen, terminal, &snapshots);
   ErrorTrap trap(console, clock, [&sensor] { sensor.close(); });
   Program program{state, console, graphics, sensor, files, trap};
   run_program(program, program_menu());

@@ -11,6 +11,7 @@
 #include "control/error_trap.h"
 #include "fakes/fake_clock.h"
 #include "fakes/fake_file_system.h"
+#include "fakes/fake_screen_snapshots.h"
 #include "fakes/fake_serial_port.h"
 #include "fakes/scripted_console_device.h"
 #include "platform/console.h"
@@ -40,12 +41,14 @@ inline std::string row_text(const TextGrid& page, int row) {
   return text;
 }
 
-// A whole program on fakes: the screen model with scripted keys, a scripted
-// sensor line, files in memory and a clock that does not sleep.
+// A whole program on fakes: the screen model with scripted keys (F12 saves
+// to a fake), a scripted sensor line, files in memory and a clock that does
+// not sleep.
 struct TestProgram {
   Screen screen;
   RecordingKeys keys;
-  Console console{screen, keys};
+  FakeScreenSnapshots snapshots;
+  Console console{screen, keys, &snapshots};
   Graphics graphics{screen};
   FakeClock clock;
   FakeSerialPort port;

@@ -92,6 +92,18 @@ TEST(Startup, OnlyLowerCaseIOpensHelp) {
   }
 }
 
+// F12 at the title saves it and is no answer to the prompt: the key after
+// it is.
+TEST(Startup, F12AtTheTitleSavesItAndWaitsOn) {
+  StartupRun s;
+  s.reply_one_frame();
+  s.keys.press(kKeyF12);
+  s.run('i');
+  EXPECT_EQ(s.help_calls, 1);
+  ASSERT_EQ(s.snapshots.saved.size(), 1U);
+  EXPECT_EQ(s.snapshots.saved[0].text.row_bytes(20).substr(14, 11), "PRESS SPACE");
+}
+
 TEST(Startup, FailedOpenIsReportedBlinkingOnRow19) {
   StartupRun s;
   s.port.fail_every_open = kDeviceUnavailable;

@@ -91,4 +91,32 @@ void write_file_atomically(const std::string& path, std::span<const std::uint8_t
   sync_folder(folder_of(path));
 }
 
+// The bytes go to a temporary first, and a hard link gives them their name:
+// link() fails rather than replace a file, so a name taken meanwhile by
+// someone else is never overwritten, and a reader never sees half a file.
+std::string write_new_file(std::span<const std::uint8_t> bytes, const std::function<std::string(int number)>& name_for,
+                           int tries) {
+  const std::string first = name_for(1);
+  std::string temporary;
+  const int fd = create_temporary(first, temporary);
+  if (fd < 0) fail("create a file next to", first, errno);
+  int err = 0;
+  if (!write_all(fd, bytes) || ::fsync(fd) != 0) err = errno;
+  if (::close(fd) != 0 && err == 0) err = errno;
+  std::string taken;
+  for (int number = 1; err == 0 && taken.empty() && number <= tries; ++number) {
+    const std::string name = number == 1 ? first : name_for(number);
+    if (::link(temporary.c_str(), name.c_str()) == 0) {
+      taken = name;
+    } else if (errno != EEXIST) {
+      err = errno;
+    }
+  }
+  ::unlink(temporary.c_str());
+  if (err != 0) fail("write", first, err);
+  if (taken.empty()) throw Error(kPathFileAccessError, "cannot write " + first + ": every name like it is taken");
+  sync_folder(folder_of(taken));
+  return taken;
+}
+
 }  // namespace pelm

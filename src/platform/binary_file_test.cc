@@ -122,5 +122,21 @@ TEST_F(BinaryFileTest, FullDiskKeepsTheOldFile) {
   EXPECT_EQ(names(), (std::vector<std::string>{"screen.png"}));
 }
 
+TEST_F(BinaryFileTest, NewFileNeverTakesTheNameOfOneThatIsThere) {
+  write_file_atomically(path("n1"), sample(5));
+  const auto name_for = [this](int number) { return path("n" + std::to_string(number)); };
+  EXPECT_EQ(write_new_file(sample(300), name_for, 3), path("n2"));
+  EXPECT_EQ(read_binary_file(path("n2")), sample(300));
+  EXPECT_EQ(read_binary_file(path("n1")), sample(5));
+  try {
+    write_new_file(sample(7), name_for, 2);
+    ADD_FAILURE() << "every name was taken";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.code(), kPathFileAccessError);
+  }
+  EXPECT_EQ(names(), (std::vector<std::string>{"n1", "n2"}));
+  EXPECT_EQ(read_binary_file(path("n2")), sample(300));
+}
+
 }  // namespace
 }  // namespace pelm

@@ -121,9 +121,33 @@ float Console::number_input(std::string_view prompt) {
   }
 }
 
-std::optional<Key> Console::poll_key() { return device_.poll_key(); }
+std::optional<Key> Console::poll_key() {
+  for (;;) {
+    const std::optional<Key> key = device_.poll_key();
+    if (key != kKeyF12) return key;
+    save_snapshot();
+  }
+}
 
-Key Console::wait_key() { return device_.wait_key(screen_); }
+Key Console::wait_key() {
+  for (;;) {
+    const Key key = device_.wait_key(screen_);
+    if (key != kKeyF12) return key;
+    save_snapshot();
+  }
+}
+
+// Without a message line the operator hears that it was taken; without a
+// place to keep pictures F12 does nothing.
+void Console::save_snapshot() {
+  if (snapshots_ == nullptr) return;
+  const SnapshotResult result = snapshots_->save(screen_);
+  if (device_.shows_messages()) {
+    show_message(result.message);
+  } else if (result.file) {
+    beep();
+  }
+}
 
 void Console::beep() {
   ++screen_.beeps;

@@ -6,16 +6,22 @@
 
 #include "platform/console_device.h"
 #include "platform/screen.h"
+#include "platform/screen_snapshots.h"
 
 namespace pelm {
 
 // The text screen and keyboard as every screen of the program uses them.
 // It writes the screen model; the device shows it and supplies keys.
+//
+// F12 is no key of the program: wherever a key is read, it saves a picture
+// of the screen through `snapshots` and says so on the message line, and
+// the read goes on for the next key.
 class Console {
  public:
   static constexpr std::uint8_t kCursorLeft = 29;  // printed, moves one column left
 
-  Console(Screen& screen, ConsoleDevice& device) : screen_(screen), device_(device) {}
+  Console(Screen& screen, ConsoleDevice& device, ScreenSnapshots* snapshots = nullptr)
+      : screen_(screen), device_(device), snapshots_(snapshots) {}
 
   // Blanks the current page in the colours in force; the cursor goes to (1, 1).
   void clear();
@@ -56,9 +62,11 @@ class Console {
  private:
   void put(std::uint8_t ch);
   void next_row();
+  void save_snapshot();
 
   Screen& screen_;
   ConsoleDevice& device_;
+  ScreenSnapshots* snapshots_;
 };
 
 }  // namespace pelm

@@ -28,6 +28,8 @@ class ConsoleDevice {
   virtual std::optional<Key> poll_key() = 0;
   // Blocks until a key arrives, without using the CPU meanwhile.
   virtual Key wait_key(const Screen& screen) = 0;
+  // Whether it shows the screen's message line.
+  virtual bool shows_messages() const { return true; }
 };
 
 }  // namespace pelm

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/error.h"
+#include "fakes/fake_screen_snapshots.h"
 #include "fakes/scripted_console_device.h"
 
 namespace pelm {
@@ -115,6 +116,80 @@ TEST_F(ConsoleTest, NumberInputAsksAgainUntilTheLineIsANumber) {
   EXPECT_EQ(screen.beeps, 4U);
   EXPECT_EQ(row(22).substr(0, 28), "TOLERANCE VALUE (IN %) ?  5 ");
   EXPECT_EQ(screen.cursor_row, 23);
+}
+
+struct SnapshotKeyTest : ::testing::Test {
+  Screen screen;
+  ScriptedConsoleDevice keys;
+  FakeScreenSnapshots snapshots;
+  Console console{screen, keys, &snapshots};
+};
+
+// F12 is taken out of every way of reading keys, each time saving the
+// screen as it is at that moment, and the read goes on.
+TEST_F(SnapshotKeyTest, F12SavesTheScreenAndIsNoKey) {
+  console.print("FIRST");
+  keys.press(kKeyF12);
+  keys.press('x');
+  EXPECT_EQ(console.wait_key(), 'x');
+  ASSERT_EQ(snapshots.saved.size(), 1U);
+  EXPECT_EQ(snapshots.saved[0].text.row_bytes(1).substr(0, 5), "FIRST");
+  EXPECT_EQ(screen.message, "screen saved as shot.png");
+
+  keys.press(kKeyF12);
+  keys.press(kKeyF12);
+  EXPECT_EQ(console.poll_key(), std::nullopt) << "nothing after the F12s";
+  EXPECT_EQ(snapshots.saved.size(), 3U);
+  keys.press(kKeyF12);
+  keys.press('q');
+  EXPECT_EQ(console.poll_key(), 'q');
+
+  console.set_cursor(10, 1);
+  keys.type("ab");
+  keys.press(kKeyF12);
+  keys.type_line("c");
+  EXPECT_EQ(console.line_input("n"), "abc");
+  ASSERT_EQ(snapshots.saved.size(), 5U);
+  EXPECT_EQ(snapshots.saved[4].text.row_bytes(10).substr(0, 5), "n? ab") << "the entry as far as it was typed";
+  EXPECT_EQ(screen.text.row_bytes(10).substr(0, 6), "n? abc");
+  EXPECT_EQ(screen.beeps, 0U);
+}
+
+TEST_F(SnapshotKeyTest, AFailedSaveOnlySaysWhy) {
+  console.print("PAGE");
+  const Screen before = screen;
+  snapshots.results.push_back({std::nullopt, "screen not saved: the disk is full"});
+  keys.press(kKeyF12);
+  keys.press('x');
+  EXPECT_EQ(console.wait_key(), 'x');
+  EXPECT_EQ(screen.message, "screen not saved: the disk is full");
+  EXPECT_EQ(screen.messages, before.messages + 1);
+  EXPECT_EQ(screen.text, before.text);
+  EXPECT_EQ(screen.beeps, before.beeps);
+}
+
+TEST_F(SnapshotKeyTest, WithoutAMessageLineASavedScreenBeeps) {
+  keys.message_line = false;
+  snapshots.results.push_back({"a.png", "screen saved as a.png"});
+  snapshots.results.push_back({std::nullopt, "screen not saved: the disk is full"});
+  for (int i = 0; i < 2; ++i) {
+    keys.press(kKeyF12);
+    keys.press('x');
+    EXPECT_EQ(console.wait_key(), 'x');
+  }
+  EXPECT_EQ(screen.beeps, 1U) << "only the picture that was kept";
+  EXPECT_EQ(screen.message, "");
+}
+
+TEST(SnapshotKey, WithoutSnapshotsF12IsStillNoKey) {
+  Screen screen;
+  ScriptedConsoleDevice keys;
+  Console console{screen, keys};
+  keys.press(kKeyF12);
+  keys.press('x');
+  EXPECT_EQ(console.wait_key(), 'x');
+  EXPECT_EQ(screen.messages, 0U);
+  EXPECT_EQ(screen.beeps, 0U);
 }
 
 }  // namespace

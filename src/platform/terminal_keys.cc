@@ -15,6 +15,8 @@ std::optional<Key> function_key_code(std::uint32_t code) {
       return kKeyEnter;
     case KEY_BACKSPACE:
       return kKeyBackspace;
+    case KEY_F(12):
+      return kKeyF12;
     case KEY_RESIZE:
       return std::nullopt;
     default:

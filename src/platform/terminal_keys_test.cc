@@ -19,6 +19,7 @@ TEST(TerminalKeys, Mapping) {
       {false, 27, 27},        {false, 9, 9},            {false, U'é', 130},
       {false, U'█', 219},     {false, U'€', std::nullopt},
       {true, KEY_UP, 256 + KEY_UP},                     {true, KEY_F(1), 256 + KEY_F(1)},
+      {true, KEY_F(12), kKeyF12},                       {true, KEY_F(11), 256 + KEY_F(11)},
       {true, KEY_RESIZE, std::nullopt},
   };
   for (const Case& c : cases) {

@@ -32,6 +32,10 @@ class ScriptedConsoleDevice : public ConsoleDevice {
 
   // Called with the screen each time it is shown, to look at it mid-run.
   std::function<void(const Screen&)> on_present;
+  // A device without a message line when false.
+  bool message_line = true;
+
+  bool shows_messages() const override { return message_line; }
 
   void present(const Screen& screen) override {
     ++presents_;
