@@ -1,0 +1,175 @@
+#include "platform/terminal_graphics_query.h"
+
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <vector>
+
+#include "platform/signal_watch.h"
+
+namespace pelm {
+namespace {
+
+constexpr std::string_view kKittyQuery = "\033_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\033\\";
+constexpr std::string_view kKittyAnswer = "\033_Gi=31;";
+constexpr std::string_view kCellSizeQuery = "\033[16t";
+constexpr std::string_view kWindowSizeQuery = "\033[14t";
+constexpr std::string_view kDeviceAttributesQuery = "\033[c";
+constexpr std::string_view kStringEnd = "\033\\";
+constexpr int kSixelAttribute = 4;
+constexpr int kCellSizeReport = 6;    // CSI 6 ; height ; width t
+constexpr int kWindowSizeReport = 4;  // CSI 4 ; height ; width t
+// Answers are a few dozen bytes; past this the input is something else.
+constexpr std::size_t kMostAnswerBytes = 1024;
+
+// The numbers of "CSI [?] n ; n ... final" at `at`, or none when the bytes
+// there are no such sequence ending in `final`.
+std::optional<std::vector<int>> csi_numbers(std::string_view text, std::size_t at, bool private_mark, char final) {
+  std::size_t pos = at + 2 + (private_mark ? 1 : 0);
+  std::vector<int> numbers;
+  for (;;) {
+    // An empty number is 0, as kitty's "CSI ? 62 ; c" has it.
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data() + pos, text.data() + text.size(), value);
+    if (error != std::errc() && error != std::errc::invalid_argument) return std::nullopt;
+    numbers.push_back(value);
+    pos = static_cast<std::size_t>(end - text.data());
+    if (pos >= text.size()) return std::nullopt;
+    if (text[pos] == final) return numbers;
+    if (text[pos] != ';') return std::nullopt;
+    ++pos;
+  }
+}
+
+void read_device_attributes(std::string_view text, TerminalGraphics& out) {
+  for (std::size_t at = text.find("\033[?"); at != std::string_view::npos; at = text.find("\033[?", at + 1)) {
+    const auto numbers = csi_numbers(text, at, true, 'c');
+    if (!numbers) continue;
+    out.answered = true;
+    // The first number is the terminal's class; the features follow it.
+    for (std::size_t i = 1; i < numbers->size(); ++i) out.sixel = out.sixel || (*numbers)[i] == kSixelAttribute;
+    return;
+  }
+}
+
+void read_sizes(std::string_view text, TerminalGraphics& out) {
+  for (std::size_t at = text.find("\033["); at != std::string_view::npos; at = text.find("\033[", at + 1)) {
+    const auto numbers = csi_numbers(text, at, false, 't');
+    if (!numbers || numbers->size() != 3 || (*numbers)[1] <= 0 || (*numbers)[2] <= 0) continue;
+    const PixelSize size{(*numbers)[2], (*numbers)[1]};
+    if ((*numbers)[0] == kCellSizeReport) out.cell = size;
+    if ((*numbers)[0] == kWindowSizeReport) out.window = size;
+  }
+}
+
+void read_kitty(std::string_view text, TerminalGraphics& out) {
+  const std::size_t at = text.find(kKittyAnswer);
+  if (at == std::string_view::npos) return;
+  const std::size_t message = at + kKittyAnswer.size();
+  const std::size_t end = text.find(kStringEnd, message);
+  out.kitty = end != std::string_view::npos && text.substr(message, end - message) == "OK";
+}
+
+// The line passes the answers through unechoed, byte by byte, while the
+// questions are out; Ctrl-C still interrupts. Put back as found.
+class QuietLine {
+ public:
+  explicit QuietLine(int fd) : fd_(fd), saved_(::tcgetattr(fd, &mode_) == 0) {
+    if (!saved_) return;
+    termios quiet = mode_;
+    quiet.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    quiet.c_cc[VMIN] = 0;
+    quiet.c_cc[VTIME] = 0;
+    saved_ = ::tcsetattr(fd_, TCSANOW, &quiet) == 0;
+  }
+  ~QuietLine() {
+    if (saved_) ::tcsetattr(fd_, TCSANOW, &mode_);
+  }
+  QuietLine(const QuietLine&) = delete;
+  QuietLine& operator=(const QuietLine&) = delete;
+  bool usable() const { return saved_; }
+
+ private:
+  int fd_;
+  termios mode_{};
+  bool saved_;
+};
+
+bool write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+void read_line_size(int fd, TerminalGraphics& out) {
+  winsize size{};
+  if (::ioctl(fd, TIOCGWINSZ, &size) != 0) return;
+  out.rows = size.ws_row;
+  out.cols = size.ws_col;
+  if (size.ws_xpixel > 0 && size.ws_ypixel > 0) out.line_pixels = PixelSize{size.ws_xpixel, size.ws_ypixel};
+}
+
+// Until the device attributes come, or the time is up.
+std::string read_answers(SignalWatch& signals, int in, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  std::string received;
+  while (!read_graphics_answers(received).answered && received.size() < kMostAnswerBytes) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left <= std::chrono::milliseconds(0)) break;
+    const short events = signals.wait(in, POLLIN, left);
+    if (events == 0) continue;  // the time is up, or nearly: the deadline decides
+    if ((events & POLLIN) == 0) break;
+    char buffer[256];
+    const ssize_t n = ::read(in, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    received.append(buffer, static_cast<std::size_t>(n));
+  }
+  return received;
+}
+
+}  // namespace
+
+std::string graphics_query() {
+  return std::string(kKittyQuery) + std::string(kCellSizeQuery) + std::string(kWindowSizeQuery) +
+         std::string(kDeviceAttributesQuery);
+}
+
+TerminalGraphics read_graphics_answers(std::string_view received) {
+  TerminalGraphics out;
+  read_device_attributes(received, out);
+  read_sizes(received, out);
+  read_kitty(received, out);
+  return out;
+}
+
+std::optional<PixelSize> cell_pixels(const TerminalGraphics& t) {
+  if (t.cell) return t.cell;
+  if (t.rows <= 0 || t.cols <= 0) return std::nullopt;
+  for (const std::optional<PixelSize>& whole : {t.window, t.line_pixels}) {
+    if (!whole) continue;
+    const PixelSize cell{whole->width / t.cols, whole->height / t.rows};
+    if (cell.width > 0 && cell.height > 0) return cell;
+  }
+  return std::nullopt;
+}
+
+TerminalGraphics ask_terminal_graphics(SignalWatch& signals, int in, int out, std::chrono::milliseconds limit) {
+  TerminalGraphics terminal;
+  if (!::isatty(in) || !::isatty(out)) return terminal;
+  const QuietLine quiet(in);
+  if (!quiet.usable() || !write_all(out, graphics_query())) return terminal;
+  terminal = read_graphics_answers(read_answers(signals, in, limit));
+  read_line_size(out, terminal);
+  return terminal;
+}
+
+}  // namespace pelm
