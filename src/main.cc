@@ -48,7 +48,9 @@ int run(const pelm::Options& options) {
   ProgramState state;
 
   PngSnapshots snapshots;  // F12: pictures in the working folder
+  const PictureSetup pictures = ask_picture_setup(options.graphics, signals);
   TerminalDevice terminal(signals);
+  terminal.show_pictures(pictures);
   Console console(screen, terminal, &snapshots);
   ErrorTrap trap(console, clock, [&sensor] { sensor.close(); });
   Program program{state, console, graphics, sensor, files, trap};

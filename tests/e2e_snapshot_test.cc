@@ -9,13 +9,10 @@
 #include <fstream>
 #include <thread>
 
-#include "control/functions.h"
-#include "control/startup.h"
 #include "platform/binary_file.h"
 #include "platform/png_file.h"
 #include "platform/screen_renderer.h"
-#include "test_program.h"
-#include "test_support.h"
+#include "program_screens.h"
 #include "tmux_session.h"
 
 namespace pelm::testing {
@@ -24,11 +21,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr auto kGenerous = std::chrono::seconds(15);
-
-// A frame with a ridge, so the relief has height to show.
-std::string ridge_frame_file() {
-  return frame_file_for([](int row, int col) { return static_cast<float>(row == 8 ? 40 + col * 3 : (row + col) % 4); });
-}
 
 std::vector<fs::path> pictures_in(const fs::path& dir) {
   std::vector<fs::path> found;
@@ -51,22 +43,6 @@ std::optional<fs::path> wait_for_picture(const fs::path& dir, std::vector<fs::pa
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   return std::nullopt;
-}
-
-// The screens the program shows at the two F12s, from the same program on
-// fakes given the same keys and the same frame file.
-std::vector<Screen> screens_at_f12(const std::string& frame_file) {
-  TestProgram fake;
-  fake.files.files[kFrameFileName] = frame_file;
-  fake.sensor_replies([](int, int) { return 0; });
-  fake.keys.press(kKeyF12);
-  fake.keys.type(" ");
-  fake.keys.type_line("2");
-  fake.keys.press(kKeyF12);
-  fake.keys.type("x");
-  fake.keys.type_line("6");
-  run_program(fake.program, program_menu());
-  return fake.snapshots.saved;
 }
 
 TEST(SnapshotInTerminal, F12SavesTheTitleAndTheReliefAsTheyAreShown) {
@@ -109,7 +85,7 @@ TEST(SnapshotInTerminal, F12SavesTheTitleAndTheReliefAsTheyAreShown) {
     EXPECT_EQ(pelm.wait_exit(kGenerous), 0);
     files = {*title, *relief};
   }
-  const std::vector<Screen> expected = screens_at_f12(frame_file);
+  const std::vector<Screen> expected = title_and_relief(frame_file);
   ASSERT_EQ(expected.size(), 2U);
   EXPECT_EQ(expected[1].mode, ScreenMode::kGraphics);
   for (std::size_t i = 0; i < 2; ++i) {

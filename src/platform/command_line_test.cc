@@ -10,6 +10,7 @@ TEST(CommandLine, OptionsThatRunTheProgram) {
     std::vector<std::string> args;
     std::string port;
     bool simulate;
+    std::string graphics = "auto";
   };
   const Case cases[] = {
       {{}, "/dev/ttyS0", false},
@@ -18,6 +19,10 @@ TEST(CommandLine, OptionsThatRunTheProgram) {
       {{"--port=/dev/pts/7"}, "/dev/pts/7", false},
       {{"--port", "a", "--port", "b"}, "b", false},
       {{"--port", "/dev/ttyS1", "--simulate"}, "/dev/ttyS1", true},
+      {{"--graphics", "sixel"}, "/dev/ttyS0", false, "sixel"},
+      {{"--graphics=kitty", "--simulate"}, "/dev/ttyS0", true, "kitty"},
+      {{"--graphics", "braille", "--graphics", "auto"}, "/dev/ttyS0", false, "auto"},
+      {{"--graphics=braille", "--port", "/dev/ttyS2"}, "/dev/ttyS2", false, "braille"},
   };
   for (const Case& c : cases) {
     const CommandLine result = parse_command_line(c.args);
@@ -25,6 +30,7 @@ TEST(CommandLine, OptionsThatRunTheProgram) {
     Options expected;
     expected.port = c.port;
     expected.simulate = c.simulate;
+    expected.graphics = c.graphics;
     EXPECT_EQ(std::get<Options>(result), expected) << testing::PrintToString(c.args);
   }
 }
@@ -42,6 +48,12 @@ TEST(CommandLine, WrongCommandLinesExitWithUsageOnStderr) {
       {{"--port="}, "--port needs a device"},
       {{"--port", "--simulate"}, "--port needs a device"},
       {{"COM1"}, "unexpected argument 'COM1'"},
+      {{"--graphics"}, "--graphics takes auto, sixel, kitty or braille"},
+      {{"--graphics", "ascii"}, "--graphics takes auto, sixel, kitty or braille"},
+      {{"--graphics="}, "--graphics takes auto, sixel, kitty or braille"},
+      {{"--graphics", "--simulate"}, "--graphics takes auto, sixel, kitty or braille"},
+      {{"--graphicsX"}, "unknown option '--graphicsX'"},
+      {{"--portable"}, "unknown option '--portable'"},
       {{"--simulate", "--help", "x"}, ""},  // --help comes first: not an error
   };
   for (const Case& c : cases) {
@@ -64,7 +76,7 @@ TEST(CommandLine, HelpAndVersionGoToStdout) {
   EXPECT_EQ(help.status, 0);
   EXPECT_TRUE(help.err.empty());
   EXPECT_EQ(help.out, usage_text());
-  for (const char* option : {"--port DEVICE", "--simulate", "--help", "--version"}) {
+  for (const char* option : {"--port DEVICE", "--simulate", "--graphics KIND", "--help", "--version"}) {
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   }
 

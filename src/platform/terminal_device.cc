@@ -16,6 +16,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/error.h"
+#include "platform/bitmap_font.h"
 #include "platform/braille.h"
 #include "platform/cp437.h"
 #include "platform/terminal_keys.h"
@@ -74,6 +76,11 @@ TerminalDevice::~TerminalDevice() {
 
 void TerminalDevice::restore() {
   if (terminal_ == nullptr) return;
+  if (picture_) {
+    Screen text;  // a text page takes the picture down
+    write_straight(picture_->before_paint(text));
+    write_straight(picture_->after_paint(false, true));
+  }
   endwin();  // also puts back colours redefined by init_color
   delscreen(terminal_);
   terminal_ = nullptr;
@@ -200,14 +207,53 @@ void TerminalDevice::resize() {
   }
   painted_valid_ = false;
   showing_too_small_ = false;
-  paint();
+  paint_with_picture(nullptr);
 }
 
 void TerminalDevice::present(const Screen& screen) {
   if (terminal_ == nullptr) return;
   render(screen);
-  paint();
+  paint_with_picture(&screen);
   ring_bells(screen);
+}
+
+void TerminalDevice::show_pictures(const PictureSetup& setup) {
+  picture_.reset();
+  if (setup.protocol == PictureProtocol::kBraille) return;
+  try {
+    picture_.emplace(setup, load_console_font(8));
+  } catch (const Error&) {
+    // Without the font for its text the page stays in braille.
+  }
+  painted_valid_ = false;
+}
+
+// The cells are painted between the picture's two steps; `screen` is the
+// model being presented, none when only the cells are painted again.
+void TerminalDevice::paint_with_picture(const Screen* screen) {
+  if (!picture_) {
+    paint();
+    return;
+  }
+  if (screen != nullptr) {
+    const std::string blank = picture_->before_paint(*screen);
+    if (!blank.empty()) {
+      write_straight(blank);
+      painted_valid_ = false;
+    }
+  }
+  const bool repainted = !painted_valid_;
+  paint();
+  write_straight(picture_->after_paint(repainted, fits()));
+}
+
+// Past curses, which has sent all it had: the picture's bytes mean nothing
+// to it, and they leave the cursor and its idea of the cells as they were.
+void TerminalDevice::write_straight(std::string_view bytes) {
+  if (bytes.empty()) return;
+  std::fflush(stdout);
+  std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+  std::fflush(stdout);
 }
 
 std::optional<Key> TerminalDevice::read_key() {

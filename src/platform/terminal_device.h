@@ -6,6 +6,7 @@
 #include "platform/console_device.h"
 #include "platform/signal_watch.h"
 #include "platform/terminal_palette.h"
+#include "platform/terminal_picture.h"
 
 struct screen;  // a curses terminal
 
@@ -34,6 +35,11 @@ class TerminalDevice : public ConsoleDevice {
   // normal screen. Safe to call more than once; the device is unusable after.
   void restore();
 
+  // Shows the graphics page as a picture in `setup`'s protocol from now on
+  // (see ask_picture_setup), braille where the protocol is braille or the
+  // fonts to draw its text are missing.
+  void show_pictures(const PictureSetup& setup);
+
  private:
   // One character cell as it is drawn.
   struct Glyph {
@@ -57,6 +63,8 @@ class TerminalDevice : public ConsoleDevice {
   void draw(int row, int col, const Glyph& glyph);
   void resize();
   std::optional<Key> read_key();
+  void paint_with_picture(const Screen* screen);
+  void write_straight(std::string_view bytes);
 
   SignalWatch& signals_;
   struct screen* terminal_ = nullptr;
@@ -71,6 +79,7 @@ class TerminalDevice : public ConsoleDevice {
   std::optional<std::pair<int, int>> cursor_;  // (row, column) to show it at
   bool cursor_visible_ = false;
   unsigned long beeps_rung_ = 0;
+  std::optional<TerminalPicture> picture_;  // none: braille
 };
 
 }  // namespace pelm

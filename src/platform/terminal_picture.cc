@@ -1,0 +1,99 @@
+#include "platform/terminal_picture.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+
+#include "platform/screen_renderer.h"
+#include "platform/terminal_image.h"
+
+namespace pelm {
+namespace {
+
+// The terminal is asked before anything is drawn; a terminal that has not
+// answered by then is taken to show no pictures.
+constexpr std::chrono::milliseconds kQueryLimit{200};
+constexpr unsigned kKittyImageId = 8025;  // one picture, 80 x 25 cells
+// The cursor is kept where curses left it: the picture is drawn from the top
+// left cell and DECRC brings it back. Sixel display mode (DECSDM) puts the
+// picture at the top left without scrolling, even when it reaches the last
+// row.
+constexpr std::string_view kFromTopLeft = "\0337\033[1;1H";
+constexpr std::string_view kBackToCursor = "\0338";
+constexpr std::string_view kSixelDisplayMode = "\033[?80h";
+constexpr std::string_view kSixelScrollingMode = "\033[?80l";
+
+bool shows_no_pictures(const char* term) {
+  if (term == nullptr) return true;
+  const std::string_view name(term);
+  return name.empty() || name == "dumb" || name.starts_with("linux");
+}
+
+std::string blank_cells() {
+  std::string out = "\0337\033[0m";
+  for (int row = 1; row <= kTextRows; ++row) {
+    out += "\033[" + std::to_string(row) + ";1H" + std::string(kTextCols, ' ');
+  }
+  return out + std::string(kBackToCursor);
+}
+
+}  // namespace
+
+PictureSetup choose_picture(std::string_view option, const TerminalGraphics& terminal) {
+  PictureSetup setup;
+  if (option == "kitty" || (option == "auto" && terminal.kitty)) {
+    setup.protocol = PictureProtocol::kKitty;
+  } else if (option == "sixel" || (option == "auto" && terminal.sixel)) {
+    setup.protocol = PictureProtocol::kSixel;
+  }
+  if (const std::optional<PixelSize> cell = cell_pixels(terminal)) {
+    setup.size = {cell->width * kTextCols, cell->height * kTextRows};
+  }
+  return setup;
+}
+
+PictureSetup ask_picture_setup(std::string_view option, SignalWatch& signals) {
+  if (option == "braille" || shows_no_pictures(std::getenv("TERM"))) return {};
+  return choose_picture(option, ask_terminal_graphics(signals, STDIN_FILENO, STDOUT_FILENO, kQueryLimit));
+}
+
+TerminalPicture::TerminalPicture(const PictureSetup& setup, BitmapFont font8x8)
+    : setup_(setup), font_(std::move(font8x8)) {}
+
+std::string TerminalPicture::before_paint(const Screen& screen) {
+  wanted_ = screen.mode == ScreenMode::kGraphics;
+  if (wanted_ && (screen.bitmap != bitmap_ || screen.overlay != overlay_ || encoded_.empty())) {
+    bitmap_ = screen.bitmap;
+    overlay_ = screen.overlay;
+    encoded_.clear();
+    changed_ = true;
+  }
+  if (wanted_ || !shown_ || setup_.protocol != PictureProtocol::kSixel) return {};
+  shown_ = false;
+  return blank_cells();
+}
+
+std::string TerminalPicture::after_paint(bool repainted, bool visible) {
+  const bool kitty = setup_.protocol == PictureProtocol::kKitty;
+  if (!wanted_ || !visible) {
+    const bool take_down = shown_ && kitty;
+    shown_ = false;
+    return take_down ? kitty_delete(kKittyImageId) : std::string();
+  }
+  if (shown_ && !changed_ && !repainted) return {};
+  if (encoded_.empty()) encoded_ = encode();
+  changed_ = false;
+  shown_ = true;
+  return std::string(kFromTopLeft) + (kitty ? kitty_delete(kKittyImageId) : std::string()) + encoded_ +
+         std::string(kBackToCursor);
+}
+
+std::string TerminalPicture::encode() const {
+  const Image page = render_graphics_page(bitmap_, overlay_, font_);
+  const Image picture = fit_image(page, setup_.size.width, setup_.size.height);
+  if (setup_.protocol == PictureProtocol::kKitty) return kitty_image(picture, kKittyImageId, kTextCols, kTextRows);
+  return std::string(kSixelDisplayMode) + sixel_image(picture) + std::string(kSixelScrollingMode);
+}
+
+}  // namespace pelm

@@ -1,0 +1,178 @@
+#include "x_display.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <stdexcept>
+#include <thread>
+
+#include "platform/png_file.h"
+
+extern char** environ;
+
+namespace pelm::testing {
+namespace {
+
+constexpr auto kServerStart = std::chrono::seconds(10);
+
+std::vector<char*> c_strings(std::vector<std::string>& words) {
+  std::vector<char*> out;
+  for (std::string& word : words) out.push_back(word.data());
+  out.push_back(nullptr);
+  return out;
+}
+
+// This process's environment with DISPLAY set to `display` (none: unset).
+std::vector<std::string> environment_for(const std::string& display) {
+  std::vector<std::string> env;
+  for (char** var = environ; *var != nullptr; ++var) {
+    const std::string entry(*var);
+    if (!entry.starts_with("DISPLAY=")) env.push_back(entry);
+  }
+  if (!display.empty()) env.push_back("DISPLAY=" + display);
+  return env;
+}
+
+struct Spawn {
+  Spawn(std::vector<std::string> words, std::string display_name = "", std::string folder = ".")
+      : argv(std::move(words)), display(std::move(display_name)), working_dir(std::move(folder)) {}
+  std::vector<std::string> argv;
+  std::string display;
+  std::string working_dir;
+  int out_fd = -1;        // standard output goes here where set
+  std::string error_log;  // and standard error to this file
+};
+
+pid_t spawn(Spawn s) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  if (s.out_fd >= 0) posix_spawn_file_actions_adddup2(&actions, s.out_fd, STDOUT_FILENO);
+  const std::string error_to = s.error_log.empty() ? "/dev/null" : s.error_log;
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, error_to.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+  posix_spawn_file_actions_addchdir_np(&actions, s.working_dir.c_str());
+  std::vector<std::string> env = environment_for(s.display);
+  std::vector<char*> args = c_strings(s.argv);
+  std::vector<char*> envp = c_strings(env);
+  pid_t pid = -1;
+  const int failed = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  return failed == 0 ? pid : -1;
+}
+
+std::optional<std::string> run_program(Spawn s) {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return std::nullopt;
+  s.out_fd = fds[1];
+  const pid_t pid = spawn(s);
+  ::close(fds[1]);
+  std::string out;
+  char buffer[65536];
+  for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<std::size_t>(n));
+  ::close(fds[0]);
+  if (pid < 0) return std::nullopt;
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+  return out;
+}
+
+// Xvfb writes the number of the display it found free, once it serves it.
+std::string read_display_number(int fd) {
+  std::string number;
+  const auto deadline = std::chrono::steady_clock::now() + kServerStart;
+  while (number.empty() || number.back() != '\n') {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    pollfd p{fd, POLLIN, 0};
+    if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) return "";
+    char c = 0;
+    if (::read(fd, &c, 1) != 1) return "";
+    number += c;
+  }
+  number.pop_back();
+  return number;
+}
+
+}  // namespace
+
+bool XDisplay::available() {
+  for (const char* tool : {"Xvfb", "xterm", "import", "xdotool"}) {
+    if (!run_program(Spawn({"sh", "-c", std::string("command -v ") + tool}))) return false;
+  }
+  return true;
+}
+
+XDisplay::XDisplay() {
+  int fds[2];
+  if (::pipe(fds) != 0) throw std::runtime_error("pipe failed");
+  ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+  // The write end stays open in the server for it to say its number.
+  server_ = spawn({{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}});
+  ::close(fds[1]);
+  const std::string number = read_display_number(fds[0]);
+  ::close(fds[0]);
+  if (server_ < 0 || number.empty()) {
+    if (server_ > 0) ::kill(server_, SIGTERM);
+    throw std::runtime_error("Xvfb did not start");
+  }
+  name_ = ":" + number;
+}
+
+XDisplay::~XDisplay() {
+  ::kill(server_, SIGTERM);
+  ::waitpid(server_, nullptr, 0);
+}
+
+pid_t XDisplay::start(const std::vector<std::string>& argv, const std::string& working_dir,
+                      const std::string& error_log) const {
+  Spawn s(argv, name_, working_dir);
+  s.error_log = error_log;
+  return spawn(s);
+}
+
+std::optional<std::string> XDisplay::run(const std::vector<std::string>& argv) const {
+  return run_program(Spawn(argv, name_));
+}
+
+Image XDisplay::screenshot() const {
+  const std::optional<std::string> png = run({"import", "-window", "root", "png:-"});
+  if (!png) throw std::runtime_error("import could not take the screen");
+  return decode_png(std::span(reinterpret_cast<const std::uint8_t*>(png->data()), png->size()));
+}
+
+std::optional<std::string> XDisplay::wait_for_window(const std::string& window_class,
+                                                     std::chrono::milliseconds timeout) const {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (std::chrono::steady_clock::now() < deadline) {
+    const std::optional<std::string> found = run({"xdotool", "search", "--onlyvisible", "--class", window_class});
+    if (found && !found->empty()) return found->substr(0, found->find('\n'));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return std::nullopt;
+}
+
+void XDisplay::type(const std::string& window, const std::string& text) const {
+  run({"xdotool", "windowfocus", "--sync", window, "type", "--delay", "30", text});
+}
+
+void XDisplay::press(const std::string& window, const std::string& key) const {
+  run({"xdotool", "windowfocus", "--sync", window, "key", key});
+}
+
+std::optional<int> wait_for_exit(pid_t pid, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    int status = 0;
+    if (::waitpid(pid, &status, WNOHANG) == pid) {
+      return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    if (std::chrono::steady_clock::now() > deadline) return std::nullopt;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+}
+
+}  // namespace pelm::testing
