@@ -65,6 +65,23 @@ struct SixelParts {
   }
 };
 
+// Which pixels of a side `from` long each pixel of a side `to` long
+// covers: from begin[i] up to (not including) end[i], at least one.
+struct Spans {
+  std::vector<int> begin;
+  std::vector<int> end;
+};
+
+Spans spans(int from, int to) {
+  Spans out{std::vector<int>(static_cast<std::size_t>(to)), std::vector<int>(static_cast<std::size_t>(to))};
+  const auto edge = [from, to](int i) { return static_cast<int>(static_cast<long>(i) * from / to); };
+  for (int i = 0; i < to; ++i) {
+    out.begin[i] = edge(i);
+    out.end[i] = std::max(edge(i) + 1, edge(i + 1));
+  }
+  return out;
+}
+
 int append_to(char* data, int size, void* target) {
   static_cast<std::string*>(target)->append(data, static_cast<std::size_t>(size));
   return size;
@@ -113,20 +130,15 @@ Image fit_image(const Image& image, int width, int height) {
   if (width < 1 || height < 1) throw std::invalid_argument("a picture needs at least one pixel");
   if (width == image.width() && height == image.height()) return image;
   Image out(width, height);
-  // Pixel x of the result covers the source's columns from x * w / width up
-  // to (not including) (x + 1) * w / width, and at least one.
-  const auto first = [](int at, int from, int to) { return static_cast<int>(static_cast<long>(at) * from / to); };
+  const Spans columns = spans(image.width(), width);
+  const Spans rows = spans(image.height(), height);
   for (int y = 0; y < height; ++y) {
-    const int top = first(y, image.height(), height);
-    const int bottom = std::max(top + 1, first(y + 1, image.height(), height));
-    std::uint8_t* row = out.row(y);
-    for (int x = 0; x < width; ++x, row += 3) {
-      const int left = first(x, image.width(), width);
-      const int right = std::max(left + 1, first(x + 1, image.width(), width));
-      for (int sy = top; sy < bottom; ++sy) {
-        const std::uint8_t* in = image.row(sy) + left * 3;
-        for (int sx = left; sx < right; ++sx, in += 3) {
-          for (int c = 0; c < 3; ++c) row[c] = std::max(row[c], in[c]);
+    std::uint8_t* pixel = out.row(y);
+    for (int x = 0; x < width; ++x, pixel += 3) {
+      for (int sy = rows.begin[y]; sy < rows.end[y]; ++sy) {
+        const std::uint8_t* in = image.row(sy) + columns.begin[x] * 3;
+        for (int sx = columns.begin[x]; sx < columns.end[x]; ++sx, in += 3) {
+          for (int c = 0; c < 3; ++c) pixel[c] = std::max(pixel[c], in[c]);
         }
       }
     }
