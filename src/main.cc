@@ -2,6 +2,9 @@
 // the program runs on (terminal, serial port, files, clock) and hands it to
 // the program; everything else lives in the core library.
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <exception>
@@ -15,16 +18,28 @@
 #include "control/startup.h"
 #include "platform/command_line.h"
 #include "platform/console.h"
+#include "platform/event_log.h"
+#include "platform/file_event_log.h"
 #include "platform/graphics.h"
 #include "platform/posix_file_system.h"
 #include "platform/posix_serial_port.h"
 #include "platform/real_clock.h"
 #include "platform/signal_watch.h"
+#include "platform/terminal_check.h"
 #include "platform/terminal_device.h"
+#include "sensor/level_colors.h"
 #include "sensor/sensor_link.h"
 #include "sim/child_sensor.h"
 
 namespace {
+
+// The longest wait --timeout can ask for; far beyond any reply.
+constexpr double kLongestTimeoutSeconds = 1e6;
+
+std::chrono::milliseconds reply_timeout(double seconds) {
+  const double ms = std::ceil(std::min(seconds, kLongestTimeoutSeconds) * 1000.0);
+  return std::chrono::milliseconds(static_cast<long long>(ms));
+}
 
 int run(const pelm::Options& options) {
   using namespace pelm;
@@ -40,16 +55,20 @@ int run(const pelm::Options& options) {
   SignalWatch signals;
   RealClock clock(signals);
   PosixSerialPort port(signals);
-  SensorLink sensor(port, device);
   PosixFileSystem files;
   Screen screen;
   Graphics graphics(screen);
   ProgramState state;
 
-  TerminalDevice terminal(signals);
+  TerminalDevice terminal(signals, level_shades_by_color());
   Console console(screen, terminal);
-  ErrorTrap trap(console, clock, [&sensor] { sensor.close(); });
-  Program program{state, console, graphics, sensor, files, trap};
+  const auto tell = [&console](std::string_view text) { console.show_message(text); };
+  std::optional<FileEventLog> file_log;
+  if (!options.log_file.empty()) file_log.emplace(options.log_file, tell);
+  EventLog& log = file_log ? static_cast<EventLog&>(*file_log) : no_event_log();
+  SensorLink sensor(port, device, {.reply_timeout = reply_timeout(options.timeout_seconds), .tell = tell, .log = log});
+  ErrorTrap trap(console, clock, [&sensor] { sensor.close(); }, log);
+  Program program{state, console, graphics, sensor, files, trap, log};
   run_program(program, program_menu());
   return 0;
 }
@@ -65,6 +84,11 @@ int main(int argc, char** argv) {
     std::fputs(early->out.c_str(), stdout);
     std::fputs(early->err.c_str(), stderr);
     return early->status;
+  }
+  // A terminal that cannot be driven is refused before anything is drawn.
+  if (const std::optional<std::string> refusal = pelm::terminal_refusal()) {
+    std::fprintf(stderr, "pelm: %s\n", refusal->c_str());
+    return pelm::kUsageError;
   }
   try {
     return run(std::get<pelm::Options>(command_line));

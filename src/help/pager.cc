@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/error.h"
 #include "common/program.h"
 #include "common/step_runner.h"
 #include "common/steps.h"
@@ -17,6 +18,8 @@ namespace {
 
 constexpr const char* kHelpFile = "pelminfo.doc";
 constexpr int kLinesPerPage = 21;
+constexpr std::string_view kWhereHelpIs =
+    "pelm reads pelminfo.doc in the folder it was started in: start it there, or copy the file there";
 
 enum class Page { kFull, kLastOne, kReadFailed };
 
@@ -44,7 +47,9 @@ void show_help(Program& program) {
   std::unique_ptr<InputFile> file;
   // 2860: without the file there is nothing to page; the report stays on
   // screen above the prompt.
-  const StepResult opened = program.trap.run(step::kOpenHelp, [&] { file = program.files.open_for_reading(kHelpFile); });
+  const StepResult opened = program.trap.run(step::kOpenHelp, [&] {
+    with_advice(kWhereHelpIs, [&] { file = program.files.open_for_reading(kHelpFile); });
+  });
   if (opened != StepResult::kDone || !file) {
     prompt_and_wait(console, "press any key to return to menu");
     return;

@@ -116,7 +116,7 @@ class BrokenFiles : public FileSystem {
 TEST(HelpPager, FailingReadEndsThePaging) {
   TestProgram t;
   BrokenFiles broken;
-  Program program{t.state, t.console, t.graphics, t.sensor, broken, t.trap};
+  Program program{t.state, t.console, t.graphics, t.sensor, broken, t.trap, t.log};
   t.keys.type("x");
   show_help(program);
   ASSERT_EQ(t.keys.pages_at_waits.size(), 1U);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <vector>
 
@@ -16,7 +17,28 @@ namespace {
 constexpr std::size_t kBufferSize = 64 * 1024;
 constexpr int kTemporaryNameTries = 100;
 
-[[noreturn]] void raise_errno(int fallback) { throw Error(error_code_from_errno(errno, fallback)); }
+// The error of a failed call on `path`, in plain words: what failed, on
+// which file, and the system's reason.
+Error file_error(int code, std::string what, const std::string& path, std::string reason) {
+  return Error(code, ErrorDetail{std::move(what), path, ErrorDetail::Subject::kFile, std::move(reason), {}});
+}
+
+[[noreturn]] void raise_errno(int fallback, std::string what, const std::string& path) {
+  const int err = errno;
+  throw file_error(error_code_from_errno(err, fallback), std::move(what), path, std::strerror(err));
+}
+
+// The operator is told where a file was looked for, so a relative folder is
+// shown from the root.
+std::string shown_path(const std::string& path) {
+  if (path.starts_with("/")) return path;
+  char cwd[PATH_MAX];
+  if (::getcwd(cwd, sizeof cwd) == nullptr) return path;
+  std::string shown = cwd;
+  std::string rest = path;
+  while (rest.starts_with("./")) rest.erase(0, 2);
+  return shown + "/" + rest;
+}
 
 void strip_carriage_return(std::string& line) {
   if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -24,7 +46,7 @@ void strip_carriage_return(std::string& line) {
 
 class PosixInputFile : public InputFile {
  public:
-  explicit PosixInputFile(int fd) : fd_(fd), buffer_(kBufferSize) {}
+  PosixInputFile(int fd, std::string path) : fd_(fd), path_(std::move(path)), buffer_(kBufferSize) {}
   ~PosixInputFile() override { ::close(fd_); }
   PosixInputFile(const PosixInputFile&) = delete;
   PosixInputFile& operator=(const PosixInputFile&) = delete;
@@ -57,7 +79,7 @@ class PosixInputFile : public InputFile {
     do {
       n = ::read(fd_, buffer_.data(), buffer_.size());
     } while (n < 0 && errno == EINTR);
-    if (n < 0) raise_errno(kDeviceIoError);
+    if (n < 0) raise_errno(kDeviceIoError, "cannot read", shown_path(path_));
     begin_ = 0;
     end_ = static_cast<std::size_t>(n);
     eof_ = n == 0;
@@ -65,6 +87,7 @@ class PosixInputFile : public InputFile {
   }
 
   int fd_;
+  std::string path_;
   std::vector<char> buffer_;
   std::size_t begin_ = 0, end_ = 0;
   bool eof_ = false;
@@ -121,13 +144,17 @@ class PosixOutputFile : public OutputFile {
   // A failed output is finished: its temporary file goes at once, and any
   // further use raises the same error again.
   [[noreturn]] void fail(int fallback) {
-    failure_ = error_code_from_errno(errno, fallback);
+    const int err = errno;
+    failure_ = error_code_from_errno(err, fallback);
+    reason_ = std::strerror(err);
     discard();
-    throw Error(failure_);
+    throw failure();
   }
 
+  Error failure() const { return file_error(failure_, "cannot save", shown_path(target_), reason_); }
+
   void require_usable() const {
-    if (failure_ != 0) throw Error(failure_);
+    if (failure_ != 0) throw failure();
     if (temporary_.empty()) throw Error(kBadFileNumber);  // already committed
   }
 
@@ -144,6 +171,7 @@ class PosixOutputFile : public OutputFile {
   std::string folder_;
   std::string pending_;
   int failure_ = 0;
+  std::string reason_;  // the system's words for failure_
 };
 
 // The rename of a commit would replace a write-protected file or take the
@@ -151,21 +179,24 @@ class PosixOutputFile : public OutputFile {
 void check_replaceable(const std::string& target) {
   struct stat st{};
   if (::stat(target.c_str(), &st) != 0) return;  // a new file
-  if (S_ISDIR(st.st_mode)) throw Error(kPathFileAccessError);
-  if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) raise_errno(kPermissionDenied);
+  if (S_ISDIR(st.st_mode)) throw file_error(kPathFileAccessError, "cannot replace", shown_path(target), "it is a folder");
+  if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
+    raise_errno(kPermissionDenied, "cannot replace", shown_path(target));
+  }
 }
 
 }  // namespace
 
 std::unique_ptr<InputFile> PosixFileSystem::open_for_reading(const std::string& name) {
-  const int fd = ::open(path_of(name).c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) raise_errno(kPathFileAccessError);
+  const std::string path = path_of(name);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) raise_errno(kPathFileAccessError, "cannot open", shown_path(path));
   struct stat st{};
   if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
     ::close(fd);
-    throw Error(kPathFileAccessError);
+    throw file_error(kPathFileAccessError, "cannot open", shown_path(path), "it is a folder");
   }
-  return std::make_unique<PosixInputFile>(fd);
+  return std::make_unique<PosixInputFile>(fd, path);
 }
 
 std::unique_ptr<OutputFile> PosixFileSystem::create_replacing(const std::string& name) {
@@ -176,9 +207,9 @@ std::unique_ptr<OutputFile> PosixFileSystem::create_replacing(const std::string&
     std::string temporary = stem + std::to_string(temporaries_made_++);
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) return std::make_unique<PosixOutputFile>(fd, std::move(temporary), target, folder_);
-    if (errno != EEXIST) raise_errno(kPathFileAccessError);
+    if (errno != EEXIST) raise_errno(kPathFileAccessError, "cannot save", shown_path(target));
   }
-  throw Error(kPathFileAccessError);
+  throw file_error(kPathFileAccessError, "cannot save", shown_path(target), "no free name for a temporary file");
 }
 
 }  // namespace pelm

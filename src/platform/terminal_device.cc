@@ -8,6 +8,8 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <chrono>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
@@ -17,25 +19,58 @@
 #include <string_view>
 
 #include "platform/braille.h"
-#include "platform/cp437.h"
+#include "platform/terminal_check.h"
 #include "platform/terminal_keys.h"
+#include "platform/terminal_query.h"
+#include "platform/text_wrap.h"
 
 namespace pelm {
 namespace {
 
-constexpr std::string_view kTooSmall = "terminal too small: 80x25 needed";
 constexpr int kEscapeDelayMs = 25;
+// How long a terminal may take to say what it can do, at start.
+constexpr std::chrono::milliseconds kQueryLimit{200};
 // The graphics page has two colours: its pixels and its text show light on
 // black whatever the text colours in force.
 constexpr int kGraphicsInk = 15;
 constexpr int kGraphicsPaper = 0;
 
+// Whether the environment asks for UTF-8 characters, whether or not this
+// system has its locale installed.
+bool environment_names_utf8() {
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(name);
+    if (value == nullptr || *value == '\0') continue;
+    std::string text(value);
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text.find("utf-8") != std::string::npos || text.find("utf8") != std::string::npos;
+  }
+  return false;
+}
+
 // Only the character type follows the environment, so that numbers are
-// read and printed the same everywhere. The glyphs need UTF-8; where the
-// environment names no UTF-8 locale, the C library's own one stands in.
-void use_utf8_characters() {
-  std::setlocale(LC_CTYPE, "");
-  if (std::string_view(nl_langinfo(CODESET)) != "UTF-8") std::setlocale(LC_CTYPE, "C.UTF-8");
+// read and printed the same everywhere. True when it is UTF-8; otherwise
+// the glyphs fall back to ASCII and the terminal's own line drawing. A
+// UTF-8 locale the environment names but this system lacks is stood in
+// for by the C library's own.
+bool use_locale_characters() {
+  if (std::setlocale(LC_CTYPE, "") == nullptr && environment_names_utf8()) std::setlocale(LC_CTYPE, "C.UTF-8");
+  return std::string_view(nl_langinfo(CODESET)) == "UTF-8";
+}
+
+// A terminal of the xterm family may do more than the description of its
+// type says (xterm itself under TERM=xterm has 256 colours and a palette
+// that can be set): it is asked, and driven by the richer description.
+// Other terminals are asked nothing, since some show queries they do not
+// know as text.
+std::optional<std::string> type_to_drive(SignalWatch& signals) {
+  const char* term = std::getenv("TERM");
+  if (term == nullptr || !std::string_view(term).starts_with("xterm")) return std::nullopt;
+  const std::optional<TerminalEntry> entry = terminal_entry(term);
+  if (!entry || (entry->colors >= 256 && entry->can_change_colors)) return std::nullopt;
+  const std::optional<int> colors = ask_terminal_colors(signals, STDIN_FILENO, STDOUT_FILENO, kQueryLimit);
+  if (!colors || *colors <= entry->colors) return std::nullopt;
+  return richer_type(term, *colors);
 }
 
 // Rounded up: curses scales back down by truncation, so 0x55 stays 0x55.
@@ -45,12 +80,16 @@ int cell_index(int row, int col) { return (row - 1) * kTextCols + (col - 1); }
 
 }  // namespace
 
-TerminalDevice::TerminalDevice(SignalWatch& signals) : signals_(signals) {
-  use_utf8_characters();
-  terminal_ = newterm(nullptr, stdout, stdin);
+TerminalDevice::TerminalDevice(SignalWatch& signals, const std::array<char, 16>& block_shades) : signals_(signals) {
+  repertoire_.unicode = use_locale_characters();
+  repertoire_.block_shades = block_shades;
+  const std::optional<std::string> type = type_to_drive(signals_);
+  if (type) terminal_ = newterm(type->c_str(), stdout, stdin);
+  if (terminal_ == nullptr) terminal_ = newterm(nullptr, stdout, stdin);
   if (terminal_ == nullptr) {
     const char* term = std::getenv("TERM");
-    throw std::runtime_error("cannot drive this terminal (TERM=" + std::string(term ? term : "") + ")");
+    throw std::runtime_error(terminal_refusal().value_or("cannot drive this terminal (TERM=" +
+                                                         std::string(term ? term : "") + ")"));
   }
   set_term(terminal_);
   cbreak();  // keys one by one, but Ctrl-C still interrupts
@@ -63,7 +102,8 @@ TerminalDevice::TerminalDevice(SignalWatch& signals) : signals_(signals) {
   curs_set(0);
   leaveok(stdscr, TRUE);
   start_colors();
-  wanted_.fill(glyph(U' ', 7, 0, false));
+  repertoire_.colors = color_mode_ != ColorMode::kNone;
+  wanted_.fill(glyph({U' ', false}, 7, 0, false));
   signals_.on_resize([this] { resize(); });
 }
 
@@ -104,14 +144,15 @@ short TerminalDevice::pair_for(int fg, int bg) {
   return pair;
 }
 
-TerminalDevice::Glyph TerminalDevice::glyph(char32_t ch, int fg, int bg, bool blink) {
-  if (color_mode_ == ColorMode::kNone) return {ch, 0, false, blink};
+TerminalDevice::Glyph TerminalDevice::glyph(TerminalChar ch, int fg, int bg, bool blink) {
+  if (color_mode_ == ColorMode::kNone) return {ch.ch, ch.acs, 0, false, blink};
   fg &= 15;  // the model keeps them in range; the tables must never be overrun
   bg &= 7;
-  return {ch, pair_for(fg, bg), colors_[fg].bold, blink};
+  return {ch.ch, ch.acs, pair_for(fg, bg), colors_[fg].bold, blink};
 }
 
 void TerminalDevice::render(const Screen& screen) {
+  take_message(screen);
   cursor_.reset();
   if (screen.cursor_shown) cursor_.emplace(screen.cursor_row, screen.cursor_col);
   for (int row = 1; row <= kTextRows; ++row) {
@@ -119,11 +160,12 @@ void TerminalDevice::render(const Screen& screen) {
       Glyph& out = wanted_[cell_index(row, col)];
       if (screen.mode == ScreenMode::kText) {
         const Cell& cell = screen.text.at(row, col);
-        out = glyph(cp437_to_unicode(cell.ch), cell.fg, cell.bg, cell.blink);
+        out = glyph(text_glyph(repertoire_, cell.ch, cell.fg), cell.fg, cell.bg, cell.blink);
         continue;
       }
       const std::uint8_t text = screen.overlay.at(row, col).ch;
-      const char32_t ch = text == Screen::kNoText ? braille_cell(screen.bitmap, row, col) : cp437_to_unicode(text);
+      const TerminalChar ch = text == Screen::kNoText ? picture_glyph(repertoire_, braille_cell(screen.bitmap, row, col))
+                                                      : text_glyph(repertoire_, text, kGraphicsInk);
       out = glyph(ch, kGraphicsInk, kGraphicsPaper, false);
     }
   }
@@ -137,10 +179,16 @@ void TerminalDevice::ring_bells(const Screen& screen) {
 bool TerminalDevice::fits() const { return getmaxy(stdscr) >= kTextRows && getmaxx(stdscr) >= kTextCols; }
 
 void TerminalDevice::draw(int row, int col, const Glyph& g) {
-  const wchar_t text[2] = {static_cast<wchar_t>(g.ch), L'\0'};
   attr_t attrs = A_NORMAL;
   if (g.bold) attrs |= A_BOLD;
   if (g.blink) attrs |= A_BLINK;
+  if (g.acs) {
+    // The terminal's own line drawing: curses puts in the terminal's
+    // character, or its ASCII stand-in where the terminal has none.
+    mvwaddch(stdscr, row - 1, col - 1, NCURSES_ACS(static_cast<unsigned char>(g.ch)) | attrs | COLOR_PAIR(g.pair));
+    return;
+  }
+  const wchar_t text[2] = {static_cast<wchar_t>(g.ch), L'\0'};
   cchar_t cell;
   setcchar(&cell, text, attrs, g.pair, nullptr);
   // The bottom right cell reports an error because the cursor cannot move
@@ -149,9 +197,16 @@ void TerminalDevice::draw(int row, int col, const Glyph& g) {
 }
 
 void TerminalDevice::paint_too_small() {
-  if (showing_too_small_) return;
+  const std::string note = "terminal too small: " + std::to_string(getmaxx(stdscr)) + "x" +
+                           std::to_string(getmaxy(stdscr)) + " here, " + std::to_string(kTextCols) + "x" +
+                           std::to_string(kTextRows) + " needed";
+  if (showing_too_small_ && note == too_small_note_) return;
+  too_small_note_ = note;
   erase();
-  mvaddnstr(0, 0, kTooSmall.data(), std::min(static_cast<int>(kTooSmall.size()), getmaxx(stdscr)));
+  int row = 0;
+  for (const std::string& line : wrap_words(note, getmaxx(stdscr))) {
+    if (row < getmaxy(stdscr)) mvaddstr(row++, 0, line.c_str());
+  }
   refresh();
   showing_too_small_ = true;
   painted_valid_ = false;
@@ -164,7 +219,10 @@ void TerminalDevice::paint() {
     paint_too_small();
     return;
   }
-  if (!painted_valid_) clear();
+  if (!painted_valid_) {
+    clear();
+    message_rows_below_ = -1;  // the message line is gone with the rest
+  }
   for (int row = 1; row <= kTextRows; ++row) {
     for (int col = 1; col <= kTextCols; ++col) {
       const int i = cell_index(row, col);
@@ -175,6 +233,7 @@ void TerminalDevice::paint() {
   }
   painted_valid_ = true;
   showing_too_small_ = false;
+  paint_message();
   place_cursor();
   refresh();
 }
@@ -218,7 +277,10 @@ std::optional<Key> TerminalDevice::read_key() {
     if (status == ERR) return std::nullopt;
     // A KEY_RESIZE is only curses queueing news of a resizeterm() that the
     // signal watch already had done: resizing again would queue another.
-    if (const auto key = key_from_curses(status == KEY_CODE_YES, code)) return key;
+    if (const auto key = key_from_curses(status == KEY_CODE_YES, code)) {
+      dismiss_message();
+      return key;
+    }
   }
 }
 

@@ -11,6 +11,12 @@
 #include "platform/file_system.h"
 
 namespace pelm {
+namespace {
+
+constexpr std::string_view kWhereTheFrameIs =
+    "Choice 1 saves a frame as PELM.DAT in the folder pelm was started in: save one first, or start pelm there";
+
+}  // namespace
 
 std::string frame_file_line(float value) { return format_number(value); }
 
@@ -40,9 +46,10 @@ bool load_frame(FileSystem& files, StepRunner& steps, Frame& frame) {
   std::unique_ptr<InputFile> file;
   // Each step that fails ends the load: without the file, or with a line
   // missing or unreadable, the frame cannot be complete.
-  if (steps.run(step::kOpenFrameFile, [&] { file = files.open_for_reading(kFrameFileName); }) != StepResult::kDone) {
-    return false;
-  }
+  const auto open = [&] {
+    with_advice(kWhereTheFrameIs, [&] { file = files.open_for_reading(kFrameFileName); });
+  };
+  if (steps.run(step::kOpenFrameFile, open) != StepResult::kDone) return false;
   for (int row = 1; row <= Frame::kDataRows; ++row) {
     for (int col = 1; col <= Frame::kDataCols; ++col) {
       std::string line;
