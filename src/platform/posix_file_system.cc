@@ -5,8 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 #include "common/error.h"
@@ -31,13 +32,9 @@ Error file_error(int code, std::string what, const std::string& path, std::strin
 // The operator is told where a file was looked for, so a relative folder is
 // shown from the root.
 std::string shown_path(const std::string& path) {
-  if (path.starts_with("/")) return path;
-  char cwd[PATH_MAX];
-  if (::getcwd(cwd, sizeof cwd) == nullptr) return path;
-  std::string shown = cwd;
-  std::string rest = path;
-  while (rest.starts_with("./")) rest.erase(0, 2);
-  return shown + "/" + rest;
+  std::error_code failed;
+  const std::filesystem::path absolute = std::filesystem::absolute(path, failed);
+  return failed ? path : absolute.lexically_normal().string();
 }
 
 void strip_carriage_return(std::string& line) {

@@ -15,6 +15,7 @@
 
 #include "common/error.h"
 #include "test_support.h"
+#include "unprivileged_scope.h"
 
 namespace pelm {
 namespace {
@@ -59,24 +60,6 @@ class PosixFileSystemTest : public ::testing::Test {
   std::unique_ptr<PosixFileSystem> files_;
 };
 
-// Acts as an unprivileged user for a while, so permission bits count even
-// when the tests run as root.
-class UnprivilegedScope {
- public:
-  static constexpr uid_t kNobody = 65534;
-  UnprivilegedScope() : active_(::geteuid() == 0 && ::seteuid(kNobody) == 0) {}
-  ~UnprivilegedScope() {
-    if (active_) (void)::seteuid(0);
-  }
-  UnprivilegedScope(const UnprivilegedScope&) = delete;
-  UnprivilegedScope& operator=(const UnprivilegedScope&) = delete;
-  // True when permission bits now apply to this process.
-  bool permissions_apply() const { return active_ || ::geteuid() != 0; }
-
- private:
-  bool active_;
-};
-
 TEST_F(PosixFileSystemTest, WrittenLinesEndInCrLfAndReadBack) {
   auto out = files_->create_replacing("PELM.DAT");
   out->write_line(" 17 ");
@@ -106,6 +89,19 @@ TEST_F(PosixFileSystemTest, ReadsEveryKindOfLine) {
 
 TEST_F(PosixFileSystemTest, OpenFailuresHaveTheirCodes) {
   EXPECT_EQ(error_code([&] { files_->open_for_reading("PELM.DAT"); }), kFileNotFound);
+  // The operator is told where the file was looked for, and why it failed,
+  // from the root also where the folder was given relative.
+  for (const fs::path& folder : {folder_, fs::relative(folder_)}) {
+    PosixFileSystem files(folder.string());
+    try {
+      files.open_for_reading("pelminfo.doc");
+      ADD_FAILURE() << "opened a file that is not there";
+    } catch (const Error& e) {
+      EXPECT_EQ(e.code(), kFileNotFound);
+      EXPECT_EQ(e.detail().subject_kind, ErrorDetail::Subject::kFile);
+      EXPECT_EQ(e.message(), "cannot open " + (folder_ / "pelminfo.doc").string() + ": No such file or directory.");
+    }
+  }
   fs::create_directory(folder_ / "sub");
   EXPECT_EQ(error_code([&] { files_->open_for_reading("sub"); }), kPathFileAccessError);
   put("secret", "x\r\n");

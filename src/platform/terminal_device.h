@@ -93,6 +93,7 @@ class TerminalDevice : public ConsoleDevice {
   int message_rows_below_ = -1;       // rows below the screen that show it; -1 after a clear
   unsigned long message_dismissed_ = 0;  // drawn over the screen no more after a key
   int message_rows_over_ = 0;         // screen rows it covers now
+  bool message_covered_ = false;      // it may cover screen rows (not dismissed) as last drawn
   std::optional<std::pair<int, int>> cursor_;  // (row, column) to show it at
   bool cursor_visible_ = false;
   unsigned long beeps_rung_ = 0;

@@ -32,11 +32,12 @@ std::string shown_text(std::string_view text, bool unicode) {
 
 // The wrapped lines, at most `rows` of them; a cut is marked.
 std::vector<std::string> fitted_lines(std::string_view text, int width, int rows) {
+  if (rows <= 0 || width <= static_cast<int>(kCut.size())) return {};
   std::vector<std::string> lines = wrap_words(text, width);
   if (static_cast<int>(lines.size()) <= rows) return lines;
   lines.resize(static_cast<std::size_t>(rows));
   std::string& last = lines.back();
-  const std::size_t keep = std::min(last.size(), static_cast<std::size_t>(std::max(0, width)) - kCut.size());
+  const std::size_t keep = std::min(last.size(), static_cast<std::size_t>(width) - kCut.size());
   last = last.substr(0, keep) + std::string(kCut);
   return lines;
 }
@@ -57,35 +58,36 @@ void TerminalDevice::take_message(const Screen& screen) {
   message_number_ = screen.messages;
 }
 
+// The message sits at the foot of the terminal: on the rows below the
+// screen, and where it needs more rows than those, on the screen's last
+// rows too until the next key, after which it keeps to the rows below.
 void TerminalDevice::paint_message() {
   const int width = getmaxx(stdscr);
   const int below = getmaxy(stdscr) - kTextRows;
+  const bool may_cover = message_number_ != message_dismissed_;
+  const bool unchanged = message_painted_ == message_number_ && message_rows_below_ >= 0 &&
+                         message_covered_ == may_cover;
+  // Cells under a bar are drawn again with every paint, so the bar is too.
+  if (unchanged && message_rows_over_ == 0) return;
   const std::string text = shown_text(message_, repertoire_.unicode);
-  if (below > 0) {
-    if (message_painted_ == message_number_ && message_rows_below_ >= 0) return;
-    const std::vector<std::string> lines = text.empty() ? std::vector<std::string>{} : fitted_lines(text, width, below);
-    const int rows = static_cast<int>(lines.size());
-    for (int k = 0; k < rows; ++k) draw_bar(kTextRows + k, lines[static_cast<std::size_t>(k)], width);
-    for (int k = rows; k < std::max(message_rows_below_, 0); ++k) {
-      move(kTextRows + k, 0);
-      clrtoeol();
-    }
-    message_rows_below_ = rows;
-    message_painted_ = message_number_;
-    return;
-  }
-  message_rows_over_ = 0;
-  if (text.empty() || message_number_ == message_dismissed_) return;
-  const std::vector<std::string> lines = fitted_lines(text, width, kMostRowsOver);
+  const int room = below + (may_cover ? kMostRowsOver : 0);
+  const std::vector<std::string> lines = text.empty() ? std::vector<std::string>{} : fitted_lines(text, width, room);
   const int rows = static_cast<int>(lines.size());
-  for (int k = 0; k < rows; ++k) {
-    const int row = kTextRows - rows + k;  // from 0
-    draw_bar(row, lines[static_cast<std::size_t>(k)], width);
+  const int over = std::max(0, rows - below);
+  for (int k = 0; k < rows; ++k) draw_bar(kTextRows - over + k, lines[static_cast<std::size_t>(k)], width);
+  for (int k = std::max(0, rows - over); k < std::max(message_rows_below_, 0); ++k) {
+    move(kTextRows + k, 0);
+    clrtoeol();
+  }
+  for (int row = kTextRows - over; row < kTextRows; ++row) {
     // The cells under the bar are drawn again at the next paint, which
     // costs nothing on the line until the bar goes.
-    for (int col = 1; col <= kTextCols; ++col) painted_[static_cast<std::size_t>(row * kTextCols + col - 1)] = Glyph{U'\0', true};
+    for (int col = 0; col < kTextCols; ++col) painted_[static_cast<std::size_t>(row * kTextCols + col)] = Glyph{U'\0', true};
   }
-  message_rows_over_ = rows;
+  message_rows_below_ = rows - over;
+  message_rows_over_ = over;
+  message_painted_ = message_number_;
+  message_covered_ = may_cover;
 }
 
 void TerminalDevice::dismiss_message() {

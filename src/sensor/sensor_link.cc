@@ -103,6 +103,8 @@ std::uint8_t SensorLink::read_byte() {
 void SensorLink::end_scan(bool complete) {
   settings_.log.write("scan" + log_field("device", device_) + log_field("bytes", std::to_string(bytes_in_scan_)) +
                       log_field("result", complete ? "complete" : "failed"));
+  // A whole reply shows the line works, whatever a retried read met.
+  if (complete) failed_ = false;
   if (failed_) close();
 }
 

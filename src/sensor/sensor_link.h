@@ -50,8 +50,9 @@ class SensorLink {
   // next frame, then sends one request.
   void send_request();
   std::uint8_t read_byte();
-  // Records how a scan ended. A port that failed with a device error is let
-  // go at once, so that the device can come back under its name.
+  // Records how a scan ended. A port that failed with a device error in a
+  // scan that did not complete is let go at once, so that the device can
+  // come back under its name.
   void end_scan(bool complete);
   void close();
   bool is_open() const { return port_.is_open(); }
