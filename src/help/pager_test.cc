@@ -90,6 +90,9 @@ TEST(HelpPager, MissingFileIsReportedAndLeadsBackAfterOneKey) {
   EXPECT_EQ(row_text(page, 10), " 53  2860");
   EXPECT_EQ(row_text(page, 11), kBack);
   EXPECT_EQ(t.screen.beeps, 1U);
+  EXPECT_EQ(t.screen.message,
+            "File not found. pelm reads pelminfo.doc in the folder it was started in: start it there, or copy the "
+            "file there.");
 }
 
 // A file whose reads fail from the given one on.

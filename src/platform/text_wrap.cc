@@ -14,7 +14,9 @@ std::vector<std::string> wrap_words(std::string_view text, int width) {
     std::size_t cut = text.rfind(' ', room);
     const bool at_space = cut != std::string_view::npos && cut > 0;
     if (!at_space) cut = room;
-    lines.emplace_back(text.substr(0, cut));
+    std::string_view line = text.substr(0, cut);
+    while (!line.empty() && line.back() == ' ') line.remove_suffix(1);
+    lines.emplace_back(line);
     text.remove_prefix(cut);
     while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
   }

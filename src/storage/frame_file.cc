@@ -15,6 +15,8 @@ namespace {
 
 constexpr std::string_view kWhereTheFrameIs =
     "Choice 1 saves a frame as PELM.DAT in the folder pelm was started in: save one first, or start pelm there";
+constexpr std::string_view kDamagedFrame =
+    "PELM.DAT is cut short or holds a number out of range: save a frame again with choice 1";
 
 }  // namespace
 
@@ -53,10 +55,10 @@ bool load_frame(FileSystem& files, StepRunner& steps, Frame& frame) {
   for (int row = 1; row <= Frame::kDataRows; ++row) {
     for (int col = 1; col <= Frame::kDataCols; ++col) {
       std::string line;
-      if (steps.run(step::kReadLine, [&] { line = file->read_line(); }) != StepResult::kDone) return false;
-      if (steps.run(step::kSetCell, [&] { frame.set(row, col, frame_line_value(line)); }) != StepResult::kDone) {
-        return false;
-      }
+      const auto read = [&] { with_advice(kDamagedFrame, [&] { line = file->read_line(); }); };
+      if (steps.run(step::kReadLine, read) != StepResult::kDone) return false;
+      const auto set = [&] { with_advice(kDamagedFrame, [&] { frame.set(row, col, frame_line_value(line)); }); };
+      if (steps.run(step::kSetCell, set) != StepResult::kDone) return false;
     }
   }
   file.reset();  // 2340: lines after the 160th are never read
