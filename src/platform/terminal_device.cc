@@ -78,6 +78,16 @@ short to_curses_scale(std::uint8_t level) { return static_cast<short>((level * 1
 
 int cell_index(int row, int col) { return (row - 1) * kTextCols + (col - 1); }
 
+// The terminal's own line drawing character of that letter; curses puts in
+// an ASCII stand-in where the terminal has none. A terminal without a solid
+// block (the VT100 set has none) gets its checkerboard, which still fills
+// the cell in the block's colour.
+chtype line_drawing(char letter) {
+  const chtype drawn = NCURSES_ACS(static_cast<unsigned char>(letter));
+  if (letter == '0' && (drawn & A_ALTCHARSET) == 0) return NCURSES_ACS('a');
+  return drawn;
+}
+
 }  // namespace
 
 TerminalDevice::TerminalDevice(SignalWatch& signals, const std::array<char, 16>& block_shades) : signals_(signals) {
@@ -183,9 +193,7 @@ void TerminalDevice::draw(int row, int col, const Glyph& g) {
   if (g.bold) attrs |= A_BOLD;
   if (g.blink) attrs |= A_BLINK;
   if (g.acs) {
-    // The terminal's own line drawing: curses puts in the terminal's
-    // character, or its ASCII stand-in where the terminal has none.
-    mvwaddch(stdscr, row - 1, col - 1, NCURSES_ACS(static_cast<unsigned char>(g.ch)) | attrs | COLOR_PAIR(g.pair));
+    mvwaddch(stdscr, row - 1, col - 1, line_drawing(static_cast<char>(g.ch)) | attrs | COLOR_PAIR(g.pair));
     return;
   }
   const wchar_t text[2] = {static_cast<wchar_t>(g.ch), L'\0'};
