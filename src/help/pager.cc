@@ -17,7 +17,6 @@ namespace pelm {
 namespace {
 
 constexpr const char* kHelpFile = "pelminfo.doc";
-constexpr int kLinesPerPage = 21;
 constexpr std::string_view kWhereHelpIs =
     "pelm reads pelminfo.doc in the folder it was started in: start it there, or copy the file there";
 
@@ -27,7 +26,7 @@ enum class Page { kFull, kLastOne, kReadFailed };
 // runs with the read (2910): a failure of either ends the paging.
 Page show_page(Program& program, InputFile& file) {
   program.console.clear();
-  for (int lines = 0; lines < kLinesPerPage; ++lines) {
+  for (int lines = 0; lines < kHelpLinesPerPage; ++lines) {
     std::optional<std::string> line;
     const StepResult read = program.trap.run(step::kReadHelpLine, [&] {
       if (!file.at_end()) line = file.read_line();
