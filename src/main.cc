@@ -63,8 +63,13 @@ int run(const pelm::Options& options) {
   TerminalDevice terminal(signals, level_shades_by_color());
   Console console(screen, terminal);
   const auto tell = [&console](std::string_view text) { console.show_message(text); };
+  // A failing log is told beside whatever the message line says already.
+  const auto tell_log_failure = [&console](std::string_view text) {
+    const std::string& shown = console.screen().message;
+    console.show_message(shown.empty() ? std::string(text) : shown + " " + std::string(text));
+  };
   std::optional<FileEventLog> file_log;
-  if (!options.log_file.empty()) file_log.emplace(options.log_file, tell);
+  if (!options.log_file.empty()) file_log.emplace(options.log_file, tell_log_failure);
   EventLog& log = file_log ? static_cast<EventLog&>(*file_log) : no_event_log();
   SensorLink sensor(port, device, {.reply_timeout = reply_timeout(options.timeout_seconds), .tell = tell, .log = log});
   ErrorTrap trap(console, clock, [&sensor] { sensor.close(); }, log);

@@ -204,5 +204,23 @@ TEST_F(PortMessages, AMissingHelpFileSaysWhereItWasLookedFor) {
   EXPECT_TRUE(contains(message, "start it there, or copy the file there")) << message;
 }
 
+TEST_F(PortMessages, ALogThatCannotBeWrittenIsToldOnceAndTheProgramGoesOn) {
+  const fs::path log = dir_ / "no-such-folder" / "pelm.log";
+  start({"--simulate", "--log", log.string()}, rows(kTallTerminal));
+  ASSERT_TRUE(pelm_->wait_for("INITIALIZATION COMPLETED", kGenerous)) << pelm_->capture();
+  EXPECT_TRUE(contains(rows_from(25), "cannot open the log " + log.string() + ": No such file or directory"))
+      << pelm_->capture();
+  pelm_->type(" ");
+  ASSERT_TRUE(pelm_->wait_for("choice?"));
+  choose("1");
+  ASSERT_TRUE(pelm_->wait_for("PRESS RETURN TO CONTINUE", kGenerous)) << pelm_->capture();
+  EXPECT_EQ(lines_of_frame_file(), 160);
+  EXPECT_FALSE(contains(pelm_->capture(), "the log")) << pelm_->capture();
+  pelm_->press("Enter");
+  ASSERT_TRUE(pelm_->wait_for("choice?"));
+  choose("6");
+  EXPECT_EQ(pelm_->wait_exit(kGenerous), 0);
+}
+
 }  // namespace
 }  // namespace pelm::testing

@@ -86,8 +86,9 @@ void ErrorTrap::report(const Error& error) {
     screen.blink = blink;
   }
   ++reports_;
-  log_.write(error_event("report", error));
+  // The words first: a log that fails on this line adds its own to them.
   console_.show_message(error.message());
+  log_.write(error_event("report", error));
   console_.beep();
 }
 

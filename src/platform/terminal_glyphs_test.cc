@@ -29,7 +29,9 @@ TEST(TerminalGlyphs, WithoutUtf8EveryByteIsAsciiOrLineDrawing) {
     const TerminalChar shown = text_glyph(ascii, static_cast<std::uint8_t>(byte), 7);
     EXPECT_GE(shown.ch, 32U) << byte;
     EXPECT_LT(shown.ch, 127U) << byte;
-    if (byte >= 32 && byte < 127) EXPECT_EQ(shown, (TerminalChar{static_cast<char32_t>(byte), false}));
+    if (byte >= 32 && byte < 127) {
+      EXPECT_EQ(shown, (TerminalChar{static_cast<char32_t>(byte), false}));
+    }
   }
   const std::pair<std::uint8_t, char> lines[] = {
       {0xDA, 'l'}, {0xC4, 'q'}, {0xBF, 'k'}, {0xB3, 'x'}, {0xC0, 'm'}, {0xD9, 'j'},  // the map's box

@@ -120,7 +120,9 @@ TEST(SensorWaits, TheLimitIsTheOneSetAndZeroWaitsForEver) {
     EXPECT_EQ(port.quiet_waits, c.waits);
     ASSERT_FALSE(told.empty());
     EXPECT_EQ(told.back(), c.last_message);
-    if (c.code == 0) EXPECT_EQ(told[told.size() - 2], waiting(7, "waits for ever"));
+    if (c.code == 0) {
+      EXPECT_EQ(told[told.size() - 2], waiting(7, "waits for ever"));
+    }
   }
 }
 
