@@ -3,14 +3,10 @@
 #include <algorithm>
 
 #include <curses.h>
-#include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <cctype>
-#include <chrono>
-#include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -21,57 +17,17 @@
 #include "platform/braille.h"
 #include "platform/terminal_check.h"
 #include "platform/terminal_keys.h"
-#include "platform/terminal_query.h"
+#include "platform/terminal_setup.h"
 #include "platform/text_wrap.h"
 
 namespace pelm {
 namespace {
 
 constexpr int kEscapeDelayMs = 25;
-// How long a terminal may take to say what it can do, at start.
-constexpr std::chrono::milliseconds kQueryLimit{200};
 // The graphics page has two colours: its pixels and its text show light on
 // black whatever the text colours in force.
 constexpr int kGraphicsInk = 15;
 constexpr int kGraphicsPaper = 0;
-
-// Whether the environment asks for UTF-8 characters, whether or not this
-// system has its locale installed.
-bool environment_names_utf8() {
-  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-    const char* value = std::getenv(name);
-    if (value == nullptr || *value == '\0') continue;
-    std::string text(value);
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text.find("utf-8") != std::string::npos || text.find("utf8") != std::string::npos;
-  }
-  return false;
-}
-
-// Only the character type follows the environment, so that numbers are
-// read and printed the same everywhere. True when it is UTF-8; otherwise
-// the glyphs fall back to ASCII and the terminal's own line drawing. A
-// UTF-8 locale the environment names but this system lacks is stood in
-// for by the C library's own.
-bool use_locale_characters() {
-  if (std::setlocale(LC_CTYPE, "") == nullptr && environment_names_utf8()) std::setlocale(LC_CTYPE, "C.UTF-8");
-  return std::string_view(nl_langinfo(CODESET)) == "UTF-8";
-}
-
-// A terminal of the xterm family may do more than the description of its
-// type says (xterm itself under TERM=xterm has 256 colours and a palette
-// that can be set): it is asked, and driven by the richer description.
-// Other terminals are asked nothing, since some show queries they do not
-// know as text.
-std::optional<std::string> type_to_drive(SignalWatch& signals) {
-  const char* term = std::getenv("TERM");
-  if (term == nullptr || !std::string_view(term).starts_with("xterm")) return std::nullopt;
-  const std::optional<TerminalEntry> entry = terminal_entry(term);
-  if (!entry || (entry->colors >= 256 && entry->can_change_colors)) return std::nullopt;
-  const std::optional<int> colors = ask_terminal_colors(signals, STDIN_FILENO, STDOUT_FILENO, kQueryLimit);
-  if (!colors || *colors <= entry->colors) return std::nullopt;
-  return richer_type(term, *colors);
-}
 
 // Rounded up: curses scales back down by truncation, so 0x55 stays 0x55.
 short to_curses_scale(std::uint8_t level) { return static_cast<short>((level * 1000 + 254) / 255); }
