@@ -56,6 +56,8 @@ class ExitCleanup {
     termios modes;
   };
 
+  static void reset_terminal(const Terminal& terminal) noexcept;
+
   std::mutex mutex_;
   std::optional<Terminal> terminal_;
   std::vector<Line> lines_;
