@@ -45,6 +45,10 @@ EndSignals::EndSignals(ExitCleanup* cleanup) : cleanup_(cleanup) {
 EndSignals::~EndSignals() {
   post(stop_fd_);
   thread_.join();
+  // Once the program is ending, later end signals change nothing: those
+  // still pending are taken here, so that no one meets them once the
+  // signals are unblocked again.
+  if (first_.load() != 0) take_signals();
   for (int fd : {signal_fd_, wake_fd_, stop_fd_}) ::close(fd);
 }
 
