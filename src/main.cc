@@ -19,6 +19,7 @@
 #include "platform/command_line.h"
 #include "platform/console.h"
 #include "platform/event_log.h"
+#include "platform/exit_cleanup.h"
 #include "platform/file_event_log.h"
 #include "platform/graphics.h"
 #include "platform/posix_file_system.h"
@@ -52,15 +53,19 @@ int run(const pelm::Options& options) {
     device = simulated->device();
   }
 
-  SignalWatch signals;
+  // Everything an end must put back is registered here while it is held, so
+  // that the signal thread can put it back itself should the main thread be
+  // stuck when an end signal comes.
+  ExitCleanup cleanup;
+  SignalWatch signals(cleanup);
   RealClock clock(signals);
-  PosixSerialPort port(signals);
-  PosixFileSystem files;
+  PosixSerialPort port(signals, &cleanup);
+  PosixFileSystem files(".", &cleanup);
   Screen screen;
   Graphics graphics(screen);
   ProgramState state;
 
-  TerminalDevice terminal(signals, level_shades_by_color());
+  TerminalDevice terminal(signals, &cleanup, level_shades_by_color());
   Console console(screen, terminal);
   const auto tell = [&console](std::string_view text) { console.show_message(text); };
   // A failing log is told beside whatever the message line says already.

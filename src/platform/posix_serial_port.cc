@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "common/error.h"
+#include "platform/exit_cleanup.h"
 #include "platform/own_terminal.h"
 #include "platform/port_errors.h"
 #include "platform/signal_watch.h"
@@ -66,6 +67,7 @@ void PosixSerialPort::open(const std::string& device) {
   }
   next_ = end_ = 0;
   errors_seen_ = line_errors();
+  if (cleanup_ != nullptr) cleanup_->keep_line(fd_, original_);
 }
 
 // Refuses what is no serial line of its own before anything is set on it,
@@ -119,6 +121,8 @@ void PosixSerialPort::close() {
   tcflush(fd_, TCOFLUSH);
   tcsetattr(fd_, TCSANOW, &original_);
   give_back_line();
+  // Forgotten before the close, since the number may be reused at once.
+  if (cleanup_ != nullptr) cleanup_->forget_line(fd_);
   ::close(fd_);
   fd_ = -1;
   next_ = end_ = 0;

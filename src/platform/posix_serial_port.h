@@ -14,6 +14,7 @@
 
 namespace pelm {
 
+class ExitCleanup;
 class SignalWatch;
 
 // A POSIX serial device (a built-in port, a USB adapter or a pseudo-terminal)
@@ -27,7 +28,10 @@ class SignalWatch;
 // serial programs take too and which holds against the superuser as well.
 class PosixSerialPort final : public SerialPort {
  public:
-  explicit PosixSerialPort(SignalWatch& signals) : signals_(signals) {}
+  // Where `cleanup` is given, the line's own settings are registered there
+  // while the port is open, so that an emergency end gives them back too.
+  explicit PosixSerialPort(SignalWatch& signals, ExitCleanup* cleanup = nullptr)
+      : signals_(signals), cleanup_(cleanup) {}
   ~PosixSerialPort() override { close(); }
   PosixSerialPort(const PosixSerialPort&) = delete;
   PosixSerialPort& operator=(const PosixSerialPort&) = delete;
@@ -58,6 +62,7 @@ class PosixSerialPort final : public SerialPort {
   void require_open() const;
 
   SignalWatch& signals_;
+  ExitCleanup* cleanup_;
   int fd_ = -1;
   std::string device_;
   termios original_{};

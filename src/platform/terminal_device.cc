@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <curses.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include <string_view>
 
 #include "platform/braille.h"
+#include "platform/exit_cleanup.h"
 #include "platform/terminal_check.h"
 #include "platform/terminal_keys.h"
 #include "platform/terminal_setup.h"
@@ -44,12 +46,43 @@ chtype line_drawing(char letter) {
   return drawn;
 }
 
+// What endwin would send, read from the terminal's description while curses
+// holds it: attributes and colours back to normal, the cursor shown, the
+// keypad and the normal screen back. Padding marks are dropped, as these
+// bytes go out with a plain write.
+std::string reset_sequence() {
+  std::string bytes;
+  for (const char* name : {"sgr0", "op", "oc", "cnorm", "rmkx", "rmcup"}) {
+    const char* cap = tigetstr(name);
+    if (cap == nullptr || cap == reinterpret_cast<const char*>(-1)) continue;
+    for (std::string_view rest(cap); !rest.empty();) {
+      const std::size_t pad = rest.find("$<");
+      bytes.append(rest.substr(0, pad));
+      if (pad == std::string_view::npos) break;
+      const std::size_t close = rest.find('>', pad);
+      rest.remove_prefix(close == std::string_view::npos ? rest.size() : close + 1);
+    }
+  }
+  return bytes;
+}
+
+// A descriptor of its own for the terminal, that never blocks: a write to a
+// terminal that is stopped or busy fails at once instead of waiting.
+int open_non_blocking(int fd) {
+  char name[256];
+  if (ttyname_r(fd, name, sizeof name) != 0) return -1;
+  return ::open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+}
+
 }  // namespace
 
-TerminalDevice::TerminalDevice(SignalWatch& signals, const std::array<char, 16>& block_shades) : signals_(signals) {
+TerminalDevice::TerminalDevice(SignalWatch& signals, ExitCleanup* cleanup, const std::array<char, 16>& block_shades)
+    : signals_(signals), cleanup_(cleanup) {
   repertoire_.unicode = use_locale_characters();
   repertoire_.block_shades = block_shades;
   const std::optional<std::string> type = type_to_drive(signals_);
+  termios found{};
+  const bool have_modes = tcgetattr(fileno(stdout), &found) == 0;
   if (type) terminal_ = newterm(type->c_str(), stdout, stdin);
   if (terminal_ == nullptr) terminal_ = newterm(nullptr, stdout, stdin);
   if (terminal_ == nullptr) {
@@ -71,6 +104,13 @@ TerminalDevice::TerminalDevice(SignalWatch& signals, const std::array<char, 16>&
   repertoire_.colors = color_mode_ != ColorMode::kNone;
   wanted_.fill(glyph({U' ', false}, 7, 0, false));
   signals_.on_resize([this] { resize(); });
+  register_for_emergency(have_modes ? &found : nullptr);
+}
+
+void TerminalDevice::register_for_emergency(const termios* found) {
+  if (cleanup_ == nullptr || found == nullptr) return;
+  reset_fd_ = open_non_blocking(fileno(stdout));
+  cleanup_->keep_terminal(fileno(stdout), *found, reset_sequence(), reset_fd_);
 }
 
 TerminalDevice::~TerminalDevice() {
@@ -84,6 +124,9 @@ void TerminalDevice::restore() {
   delscreen(terminal_);
   terminal_ = nullptr;
   std::fflush(stdout);
+  if (cleanup_ != nullptr) cleanup_->forget_terminal();
+  if (reset_fd_ >= 0) ::close(reset_fd_);
+  reset_fd_ = -1;
 }
 
 void TerminalDevice::start_colors() {

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include <termios.h>
+
 #include "platform/console_device.h"
 #include "platform/signal_watch.h"
 #include "platform/terminal_glyphs.h"
@@ -12,6 +14,8 @@
 struct screen;  // a curses terminal
 
 namespace pelm {
+
+class ExitCleanup;
 
 // The screen model on a real terminal through curses, and keys from it.
 // The 80 x 25 screen sits at the top left; a smaller terminal shows only a
@@ -26,7 +30,9 @@ namespace pelm {
 //
 // Construct it after the SignalWatch, so that resizes and Ctrl-C never reach
 // curses' own handlers, and destroy it (or call restore) before the program
-// prints anything to the terminal.
+// prints anything to the terminal. Where `cleanup` is given, the terminal's
+// modes as found and the bytes that reset it are registered there while
+// curses holds the terminal.
 class TerminalDevice : public ConsoleDevice {
  public:
   // By screen colour: a character of its own for each, denser for the
@@ -34,7 +40,8 @@ class TerminalDevice : public ConsoleDevice {
   static constexpr std::array<char, 16> kPlainShades = {' ', '.', ':', '-', '=', '+', '*', 'o',
                                                         'x', 'O', '#', '%', '&', '@', '8', 'M'};
 
-  explicit TerminalDevice(SignalWatch& signals, const std::array<char, 16>& block_shades = kPlainShades);
+  explicit TerminalDevice(SignalWatch& signals, ExitCleanup* cleanup = nullptr,
+                          const std::array<char, 16>& block_shades = kPlainShades);
   ~TerminalDevice() override;
   TerminalDevice(const TerminalDevice&) = delete;
   TerminalDevice& operator=(const TerminalDevice&) = delete;
@@ -74,8 +81,11 @@ class TerminalDevice : public ConsoleDevice {
   void take_message(const Screen& screen);
   void paint_message();
   void dismiss_message();
+  void register_for_emergency(const termios* found);
 
   SignalWatch& signals_;
+  ExitCleanup* cleanup_;
+  int reset_fd_ = -1;
   struct screen* terminal_ = nullptr;
   GlyphRepertoire repertoire_;
   ColorMode color_mode_ = ColorMode::kNone;
