@@ -2,22 +2,15 @@
 # CMakeLists.txt, after the targets exist.
 #
 #   cmake -S . -B build -DCMAKE_INSTALL_PREFIX=/usr && cmake --build build
-#   cmake --install build --prefix /tmp/stage   # a staged install
-#   cd build && cpack                            # pelm_<version>_<arch>.deb
+#   DESTDIR=/tmp/stage cmake --install build   # a staged install
+#   cd build && cpack                          # pelm_<version>_<arch>.deb
 #
-# The package installs under CMAKE_INSTALL_PREFIX, the same prefix that the
-# program is told to find its help in; give /usr for a package proper.
-
-include(GNUInstallDirs)
+# The program looks for its installed help under the prefix it was built
+# with (PELM_DATADIR on pelm_help), so the install and the package take
+# that same prefix; stage with DESTDIR rather than another --prefix. The
+# Makefile's install and package targets see to it.
 
 set(PELM_INSTALL_DATADIR "${CMAKE_INSTALL_DATADIR}/pelm")
-
-# Where the installed help text lies, for the help to fall back on when the
-# current folder has none. Attach it to the code that opens the help file:
-#   target_compile_definitions(pelm_core PRIVATE "${PELM_DATADIR_DEFINITION}")
-# which gives PELM_DATADIR="/usr/share/pelm" for the prefix /usr.
-set(PELM_DATADIR "${CMAKE_INSTALL_FULL_DATADIR}/pelm")
-set(PELM_DATADIR_DEFINITION "PELM_DATADIR=\"${PELM_DATADIR}\"")
 
 install(TARGETS pelm RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 if(TARGET pelm-sensor)
@@ -54,6 +47,9 @@ program without the hardware.")
 # The run-time libraries' packages come from what the programs link.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS bash-completion)
+# The pictures of the screen (pelm relief, pelm map, F12) are drawn with the
+# console fonts of console-data, read when they are drawn.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS console-data)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_PACKAGING_INSTALL_PREFIX "${CMAKE_INSTALL_PREFIX}")
 set(CPACK_STRIP_FILES ON)

@@ -15,6 +15,10 @@ namespace {
 
 constexpr std::size_t kBufferSize = 64 * 1024;
 constexpr int kTemporaryNameTries = 100;
+// No line of a text file the program reads comes near this; a longer one
+// (a file that is no text, or has no line ends) is refused before it can
+// fill the memory.
+constexpr std::size_t kMaxLineLength = 4 * 1024 * 1024;
 
 [[noreturn]] void raise_errno(int fallback) { throw Error(error_code_from_errno(errno, fallback)); }
 
@@ -37,13 +41,16 @@ class PosixInputFile : public InputFile {
     do {
       const char* start = buffer_.data() + begin_;
       const auto* lf = static_cast<const char*>(std::memchr(start, '\n', end_ - begin_));
+      const std::size_t piece = lf != nullptr ? static_cast<std::size_t>(lf - start) : end_ - begin_;
+      if (line.size() + piece > kMaxLineLength + 1) {  // + 1: the CR of a CR LF
+        throw Error(kOverflow, "a line longer than " + std::to_string(kMaxLineLength) + " bytes");
+      }
+      line.append(start, piece);
+      begin_ += piece;
       if (lf != nullptr) {
-        line.append(start, lf);
-        begin_ += static_cast<std::size_t>(lf - start) + 1;
+        ++begin_;
         break;
       }
-      line.append(start, end_ - begin_);
-      begin_ = end_;
     } while (fill());  // a last line without a line end is still a line
     strip_carriage_return(line);
     return line;
@@ -171,11 +178,15 @@ std::unique_ptr<InputFile> PosixFileSystem::open_for_reading(const std::string& 
 std::unique_ptr<OutputFile> PosixFileSystem::create_replacing(const std::string& name) {
   const std::string target = path_of(name);
   check_replaceable(target);
-  const std::string stem = path_of("." + name + "." + std::to_string(::getpid()) + ".");
+  // The temporary lies in the target's own folder, so that the rename stays
+  // within one file system.
+  const std::size_t slash = target.rfind('/');
+  const std::string folder = slash == 0 ? "/" : target.substr(0, slash);
+  const std::string stem = target.substr(0, slash + 1) + "." + target.substr(slash + 1) + "." + std::to_string(::getpid()) + ".";
   for (int tries = 0; tries < kTemporaryNameTries; ++tries) {
     std::string temporary = stem + std::to_string(temporaries_made_++);
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) return std::make_unique<PosixOutputFile>(fd, std::move(temporary), target, folder_);
+    if (fd >= 0) return std::make_unique<PosixOutputFile>(fd, std::move(temporary), target, folder);
     if (errno != EEXIST) raise_errno(kPathFileAccessError);
   }
   throw Error(kPathFileAccessError);

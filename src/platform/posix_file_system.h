@@ -6,10 +6,11 @@
 
 namespace pelm {
 
-// Files of one folder on a POSIX system (the current folder unless told).
-// A file being written goes to a temporary file beside it and replaces the
-// old one only on commit, by a rename: an interrupted or failed save never
-// leaves a half-written file under the real name.
+// Files of one folder on a POSIX system (the current folder unless told);
+// a name may also be a path, relative to that folder or absolute. A file
+// being written goes to a temporary file beside it and replaces the old one
+// only on commit, by a rename: an interrupted or failed save never leaves a
+// half-written file under the real name.
 class PosixFileSystem : public FileSystem {
  public:
   explicit PosixFileSystem(std::string folder = ".") : folder_(std::move(folder)) {}
@@ -18,7 +19,7 @@ class PosixFileSystem : public FileSystem {
   std::unique_ptr<OutputFile> create_replacing(const std::string& name) override;
 
  private:
-  std::string path_of(const std::string& name) const { return folder_ + "/" + name; }
+  std::string path_of(const std::string& name) const { return name.starts_with('/') ? name : folder_ + "/" + name; }
 
   std::string folder_;
   unsigned temporaries_made_ = 0;  // keeps temporary names of one run apart

@@ -35,4 +35,12 @@ float frame_line_value(std::string_view line);
 bool load_frame(FileSystem& files, StepRunner& steps, Frame& frame);
 bool load_frame(Program& program);
 
+// The commands' reading of a frame file `path`, stricter than the menu's:
+// each of the first 160 lines must hold one number and nothing else but
+// spaces, and a failure raises pelm::Error with a message that names the
+// file and, for what it holds, the line: 62 when it has fewer than 160
+// lines, 6 for a number beyond a single's range, 5 for a line that is not
+// one number. Lines after the 160th are never read.
+Frame read_frame_file(FileSystem& files, const std::string& path);
+
 }  // namespace pelm
