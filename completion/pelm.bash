@@ -50,7 +50,7 @@ _pelm_reply_ports() {
 _pelm_reply_value() {
     case $1 in
         --port) _pelm_reply_ports ;;
-        --log | -o | --replay) _pelm_reply_files ;;
+        --log | -o | --output | --replay) _pelm_reply_files ;;
         --display) _pelm_reply_words $'terminal\nwindow' ;;
         --graphics) _pelm_reply_words $'auto\nsixel\nkitty\nbraille' ;;
         --scale) _pelm_reply_words $'fixed\nauto' ;;  # or a number
@@ -62,11 +62,13 @@ _pelm_reply_value() {
 
 _pelm_command_options() {
     local source='--port --simulate'
+    local help='-h --help'
     case $1 in
-        scan) echo "$source -o --csv --json" ;;
-        compare) echo "$source --tolerance --json" ;;
-        edge) echo "$source --json" ;;
-        relief | map) echo '-o' ;;
+        scan) echo "$source --timeout --log -o --output --csv --json $help" ;;
+        compare) echo "$source --timeout --log --tolerance --json $help" ;;
+        edge) echo "$source --timeout --log --json $help" ;;
+        relief | map) echo "-o --output $help" ;;
+        ports) echo "$help" ;;
         live) echo "$source --scale --tare --replay --speed" ;;
         record) echo "$source -n -o" ;;
     esac

@@ -111,16 +111,17 @@ TEST_F(Completion, PelmCompletesCommandsOptionsAndTheirValues) {
 
 TEST_F(Completion, EachCommandOffersItsOwnOptionsAndFiles) {
   expect_replies({
-      {"_pelm", "pelm scan -", "--csv --json --port --simulate -o"},
+      {"_pelm", "pelm scan -", "--csv --help --json --log --output --port --simulate --timeout -h -o"},
+      {"_pelm", "pelm scan --output g", "good.dat"},
       {"_pelm", "pelm scan ", ""},
       {"_pelm", "pelm compare ", "dev good.dat map.png new.dat"},  // folders too,
       {"_pelm", "pelm compare good.dat n", "new.dat"},
-      {"_pelm", "pelm compare good.dat --", "--json --port --simulate --tolerance"},
+      {"_pelm", "pelm compare good.dat --", "--help --json --log --port --simulate --timeout --tolerance"},
       {"_pelm", "pelm compare good.dat --tolerance ", ""},
-      {"_pelm", "pelm edge -", "--json --port --simulate"},
+      {"_pelm", "pelm edge -", "--help --json --log --port --simulate --timeout -h"},
       {"_pelm", "pelm relief good.dat -o m", "map.png"},
-      {"_pelm", "pelm map -", "-o"},
-      {"_pelm", "pelm ports -", ""},
+      {"_pelm", "pelm map -", "--help --output -h -o"},
+      {"_pelm", "pelm ports -", "--help -h"},
       {"_pelm", "pelm live --", "--port --replay --scale --simulate --speed --tare"},
       {"_pelm", "pelm live --scale ", "auto fixed"},
       {"_pelm", "pelm live --replay g", "good.dat"},

@@ -93,8 +93,8 @@ Frame read_frame_file(FileSystem& files, const std::string& path) {
     std::string line;
     try {
       if (file->at_end()) {
-        throw Error(kInputPastEnd, path + ": " + std::to_string(n) + " lines, a frame needs " +
-                                       std::to_string(Frame::kDataCells));
+        throw Error(kInputPastEnd, path + ": " + std::to_string(n) + (n == 1 ? " line" : " lines") +
+                                       ", a frame needs " + std::to_string(Frame::kDataCells));
       }
       line = file->read_line();
     } catch (const Error& e) {
