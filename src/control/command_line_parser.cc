@@ -36,7 +36,7 @@ struct InteractiveWords {
 };
 
 struct CommandWords {
-  const CommandSpec* spec = nullptr;
+  const CommandEntry* entry = nullptr;
   CLI::App* app = nullptr;
   SourceWords source;
   std::vector<std::string> files;
@@ -53,17 +53,22 @@ struct ValueOption {
   std::string needs;
 };
 
-std::string command_usage(const CommandSpec& spec) {
-  std::string usage = "usage: pelm " + std::string(spec.name);
-  if (!spec.arguments.empty()) usage += " " + std::string(spec.arguments);
+// The usage of one command, and what SOURCE stands for where it takes one.
+std::string synopsis(const CommandEntry& entry) {
+  std::string usage = "usage: pelm " + std::string(entry.name);
+  if (!entry.arguments.empty()) usage += " " + std::string(entry.arguments);
   usage += "\n";
-  if (spec.source) usage += std::string(kSourceNote) + "\n";
-  return usage + "'pelm " + std::string(spec.name) + " --help' explains it.\n";
+  if (entry.source) usage += std::string(kSourceNote) + "\n";
+  return usage;
+}
+
+std::string command_usage(const CommandEntry& entry) {
+  return synopsis(entry) + "'pelm " + std::string(entry.name) + " --help' explains it.\n";
 }
 
 std::string commands_list() {
   std::string list;
-  for (const CommandSpec& spec : command_table()) list += (list.empty() ? "" : ", ") + std::string(spec.name);
+  for (const CommandEntry& entry : command_table()) list += (list.empty() ? "" : ", ") + std::string(entry.name);
   return list;
 }
 
@@ -123,7 +128,7 @@ class Parser {
               "how pictures are drawn in the terminal (default auto)", "one of auto, sixel, kitty, braille");
     add_value(app_, "--display", interactive_.display, "terminal|window",
               "where the screen is shown (default terminal)", "one of terminal, window");
-    for (const CommandSpec& spec : command_table()) add_command(spec);
+    for (const CommandEntry& entry : command_table()) add_command(entry);
   }
 
   CommandLine parse(std::vector<std::string> args) {
@@ -164,35 +169,34 @@ class Parser {
     return option;
   }
 
-  void add_command(const CommandSpec& spec) {
+  void add_command(const CommandEntry& entry) {
     CommandWords& words = commands_.emplace_back();
-    words.spec = &spec;
-    words.app = app_.add_subcommand(std::string(spec.name), std::string(spec.summary));
+    words.entry = &entry;
+    words.app = app_.add_subcommand(std::string(entry.name), std::string(entry.summary));
     CLI::App& app = *words.app;
     app.group("Commands");
     app.set_help_flag("-h,--help", "show this text and end");
-    format_->set_usage(&app, "usage: pelm " + std::string(spec.name) + " " + std::string(spec.arguments) + "\n" +
-                                 (spec.source ? std::string(kSourceNote) + "\n" : ""));
+    format_->set_usage(&app, synopsis(entry));
     app.allow_extras();
-    app.footer("\n" + std::string(spec.details) + "\n\n" + std::string(spec.exit_statuses));
-    if (spec.max_files > 0) {
+    app.footer("\n" + std::string(entry.details) + "\n\n" + std::string(entry.exit_statuses));
+    if (entry.max_files > 0) {
       // Any number is taken, so that one too many is told as such.
-      app.add_option("FILE", words.files, std::string(spec.file_names))
+      app.add_option("FILE", words.files, std::string(entry.file_names))
           ->type_name("")
           ->expected(0, CLI::detail::expected_max_vector_size);
     }
-    if (spec.source) add_source(app, words.source);
-    if (spec.output) {
+    if (entry.source) add_source(app, words.source);
+    if (entry.output) {
       add_value(app, "-o,--output", words.output, "FILE",
-                spec.output_needed ? "the picture file to write" : "the file to write (default, or -: standard output)",
+                entry.output_needed ? "the picture file to write" : "the file to write (default, or -: standard output)",
                 "a file name");
     }
-    if (spec.tolerance) {
+    if (entry.tolerance) {
       add_value(app, "--tolerance", words.tolerance, "PERCENT", "how far the new area may lie from the good one",
                 "a number in percent, as in --tolerance 5");
     }
-    if (spec.csv) app.add_flag("--csv", words.csv, "16 lines of 10 comma-separated values")->disable_flag_override();
-    if (spec.json) app.add_flag("--json", words.json, "one JSON object")->disable_flag_override();
+    if (entry.csv) app.add_flag("--csv", words.csv, "16 lines of 10 comma-separated values")->disable_flag_override();
+    if (entry.json) app.add_flag("--json", words.json, "one JSON object")->disable_flag_override();
   }
 
   CommandLine result() {
@@ -211,39 +215,39 @@ class Parser {
   }
 
   // The interactive program's options have no meaning for a command.
-  void check_no_interactive_options(const CommandSpec& spec) {
+  void check_no_interactive_options(const CommandEntry& entry) {
     for (const CLI::Option* option : app_.get_options()) {
       if (option->count() > 0) {
-        command_ = &spec;
-        throw UsageProblem{option->get_name() + " goes after the command, as in: pelm " + std::string(spec.name) +
+        command_ = &entry;
+        throw UsageProblem{option->get_name() + " goes after the command, as in: pelm " + std::string(entry.name) +
                            " " + option->get_name() + (option->get_expected_max() > 0 ? " ..." : "")};
       }
     }
   }
 
   CommandLine command(CommandWords& words) {
-    const CommandSpec& spec = *words.spec;
-    command_ = &spec;
-    check_no_interactive_options(spec);
-    if (words.files.size() > spec.max_files) throw UsageProblem{unexpected(words.files[spec.max_files])};
-    if (words.files.size() < spec.min_files) {
-      throw UsageProblem{std::string(spec.name) + " needs " + std::string(spec.file_names)};
+    const CommandEntry& entry = *words.entry;
+    command_ = &entry;
+    check_no_interactive_options(entry);
+    if (words.files.size() > entry.max_files) throw UsageProblem{unexpected(words.files[entry.max_files])};
+    if (words.files.size() < entry.min_files) {
+      throw UsageProblem{std::string(entry.name) + " needs " + std::string(entry.file_names)};
     }
-    if (spec.output_needed && !flag_given(*words.app, "-o")) {
-      throw UsageProblem{std::string(spec.name) + " needs -o and the file to write"};
+    if (entry.output_needed && !flag_given(*words.app, "-o")) {
+      throw UsageProblem{std::string(entry.name) + " needs -o and the file to write"};
     }
-    if (spec.output_needed && words.output == "-") {
-      throw UsageProblem{std::string(spec.name) + " writes a picture file: -o needs its name"};
+    if (entry.output_needed && words.output == "-") {
+      throw UsageProblem{std::string(entry.name) + " writes a picture file: -o needs its name"};
     }
     if (words.csv && words.json) throw UsageProblem{"--csv and --json do not go together"};
     CommandRequest request;
-    request.name = std::string(spec.name);
+    request.name = std::string(entry.name);
     request.files = words.files;
     request.output = words.output;
     request.csv = words.csv;
     request.json = words.json;
-    if (spec.tolerance) request.tolerance_percent = tolerance_of(*words.app, words.tolerance);
-    if (spec.source) apply_source(*words.app, words.source, request.options);
+    if (entry.tolerance) request.tolerance_percent = tolerance_of(*words.app, words.tolerance);
+    if (entry.source) apply_source(*words.app, words.source, request.options);
     return request;
   }
 
@@ -266,7 +270,7 @@ class Parser {
   void check_extras() {
     for (const CommandWords& words : commands_) {
       if (words.app->parsed() && !words.app->remaining().empty()) {
-        command_ = words.spec;
+        command_ = words.entry;
         throw UsageProblem{unexpected(words.app->remaining().front())};
       }
     }
@@ -286,7 +290,7 @@ class Parser {
   void note_command_of(const CLI::Option* option) {
     for (const CommandWords& words : commands_) {
       for (const CLI::Option* own : words.app->get_options()) {
-        if (own == option) command_ = words.spec;
+        if (own == option) command_ = words.entry;
       }
     }
   }
@@ -301,7 +305,7 @@ class Parser {
 
   EarlyExit usage_error(const std::string& message) {
     for (const CommandWords& words : commands_) {
-      if (command_ == nullptr && words.app->parsed()) command_ = words.spec;
+      if (command_ == nullptr && words.app->parsed()) command_ = words.entry;
     }
     const std::string usage = command_ != nullptr ? command_usage(*command_) : usage_text();
     return {kUsageError, "", "pelm: " + message + "\n\n" + usage};
@@ -312,7 +316,7 @@ class Parser {
   InteractiveWords interactive_;
   std::deque<CommandWords> commands_;  // a deque keeps each one where the options bound to it
   std::vector<ValueOption> values_;
-  const CommandSpec* command_ = nullptr;  // the command a usage error is about
+  const CommandEntry* command_ = nullptr;  // the command a usage error is about
 };
 
 }  // namespace
@@ -321,8 +325,8 @@ std::string usage_text() {
   std::string text =
       "usage: pelm [--port DEVICE | --simulate] [--timeout SECONDS] [--log FILE]\n"
       "            [--graphics auto|sixel|kitty|braille] [--display terminal|window]\n";
-  for (const CommandSpec& spec : command_table()) {
-    text += "       pelm " + std::string(spec.name) + (spec.arguments.empty() ? "" : " ") + std::string(spec.arguments) +
+  for (const CommandEntry& entry : command_table()) {
+    text += "       pelm " + std::string(entry.name) + (entry.arguments.empty() ? "" : " ") + std::string(entry.arguments) +
             "\n";
   }
   text += "       pelm [COMMAND] --help | pelm --version\n";

@@ -164,7 +164,7 @@ void ports(const CommandRequest&, CommandMachine& machine, CommandOutput& result
   if (found.empty()) result.err = "pelm: no serial ports found\n";
 }
 
-const std::vector<CommandSpec> kCommands = {
+const std::vector<CommandEntry> kCommands = {
     {.name = "scan",
      .arguments = "[SOURCE] [-o FILE] [--csv | --json]",
      .summary = "take one frame from the sensor and write it",
@@ -244,26 +244,26 @@ const std::vector<CommandSpec> kCommands = {
 
 }  // namespace
 
-const std::vector<CommandSpec>& command_table() { return kCommands; }
+const std::vector<CommandEntry>& command_table() { return kCommands; }
 
-const CommandSpec* find_command(std::string_view name) {
-  for (const CommandSpec& spec : kCommands) {
-    if (spec.name == name) return &spec;
+const CommandEntry* find_command(std::string_view name) {
+  for (const CommandEntry& entry : kCommands) {
+    if (entry.name == name) return &entry;
   }
   return nullptr;
 }
 
 bool needs_sensor(const CommandRequest& request) {
-  const CommandSpec* spec = find_command(request.name);
-  return spec != nullptr && spec->scans != nullptr && spec->scans(request);
+  const CommandEntry* entry = find_command(request.name);
+  return entry != nullptr && entry->scans != nullptr && entry->scans(request);
 }
 
 CommandOutput run_command(const CommandRequest& request, CommandMachine& machine) {
   CommandOutput result;
-  const CommandSpec* spec = find_command(request.name);
-  if (spec == nullptr) return {kStatusUsage, "", "pelm: unknown command '" + request.name + "'\n"};
+  const CommandEntry* entry = find_command(request.name);
+  if (entry == nullptr) return {kStatusUsage, "", "pelm: unknown command '" + request.name + "'\n"};
   try {
-    spec->run(request, machine, result);
+    entry->run(request, machine, result);
   } catch (const Error& e) {
     // Nothing half-done goes out: a failed command prints only its reason.
     return {kStatusFailed, "", "pelm: " + std::string(e.what()) + "\n"};

@@ -62,7 +62,7 @@ inline constexpr std::string_view kCommonExitStatuses =
 
 // One line of the command table: what the command line of the command may
 // hold, its help, and the function that runs it.
-struct CommandSpec {
+struct CommandEntry {
   std::string_view name = {};
   std::string_view arguments = {};  // as the usage shows them after the name
   std::string_view summary = {};    // a line for `pelm --help`
@@ -81,8 +81,8 @@ struct CommandSpec {
   void (*run)(const CommandRequest&, CommandMachine&, CommandOutput&) = nullptr;
 };
 
-const std::vector<CommandSpec>& command_table();
-const CommandSpec* find_command(std::string_view name);
+const std::vector<CommandEntry>& command_table();
+const CommandEntry* find_command(std::string_view name);
 
 // Whether `request` needs the sensor, so that a simulated one is started
 // only then.
