@@ -1,7 +1,7 @@
 #include "control/commands.h"
 
-#include <array>
 #include <memory>
+#include <optional>
 
 #include "common/error.h"
 #include "common/frame.h"

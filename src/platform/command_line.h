@@ -4,8 +4,8 @@
 
 namespace pelm {
 
-// The options of the interactive program (control/command_line_parser.h
-// reads them from the command line).
+// The options of the interactive program, as its command line gives them;
+// a command takes the sensor's among them.
 struct Options {
   std::string port = "/dev/ttyS0";  // the serial device that plays COM1
   bool simulate = false;            // the built-in sensor instead of a port
