@@ -18,6 +18,7 @@
 #include "control/functions.h"
 #include "control/startup.h"
 #include "platform/console.h"
+#include "platform/exit_cleanup.h"
 #include "platform/graphics.h"
 #include "platform/offscreen_device.h"
 #include "platform/png_file.h"
@@ -44,16 +45,20 @@ int run_interactive(const pelm::Options& options) {
     device = simulated->device();
   }
 
-  SignalWatch signals;
+  // Everything an end must put back is registered here while it is held, so
+  // that the signal thread can put it back itself should the main thread be
+  // stuck when an end signal comes.
+  ExitCleanup cleanup;
+  SignalWatch signals(cleanup);
   RealClock clock(signals);
-  PosixSerialPort port(signals);
+  PosixSerialPort port(signals, &cleanup);
   SensorLink sensor(port, device);
-  PosixFileSystem files;
+  PosixFileSystem files(".", &cleanup);
   Screen screen;
   Graphics graphics(screen);
   ProgramState state;
 
-  TerminalDevice terminal(signals);
+  TerminalDevice terminal(signals, &cleanup);
   Console console(screen, terminal);
   ErrorTrap trap(console, clock, [&sensor] { sensor.close(); });
   Program program{state, console, graphics, sensor, files, trap};
@@ -85,11 +90,13 @@ int run_script(const pelm::CommandRequest& request) {
     device = simulated->device();
   }
 
-  SignalWatch signals;
+  // As for the program: what an end signal must put back is registered.
+  ExitCleanup cleanup;
+  SignalWatch signals(cleanup);
   RealClock clock(signals);
-  PosixSerialPort port(signals);
+  PosixSerialPort port(signals, &cleanup);
   SensorLink sensor(port, device);
-  PosixFileSystem files;
+  PosixFileSystem files(".", &cleanup);
   Screen unseen;
   OffscreenDevice nobody;
   Console console(unseen, nobody);

@@ -37,6 +37,33 @@ float frame_line_value(std::string_view line) {
   return number.value;
 }
 
+std::string read_frame_line(InputFile& file, bool* whole) {
+  std::string kept;
+  bool ended = file.read_piece(kept, kFrameLineBytes);
+  std::size_t first = kept.find_first_not_of(' ');
+  while (first == std::string::npos && !ended) {
+    ended = file.read_piece(kept, kFrameLineBytes);
+    first = kept.find_first_not_of(' ');
+  }
+  if (whole != nullptr) *whole = true;
+  if (first == std::string::npos) return {};
+  kept.erase(0, first);
+  std::string more;
+  while (!ended && kept.size() < kFrameLineBytes) {
+    ended = file.read_piece(more, kFrameLineBytes - kept.size());
+    kept += more;
+  }
+  if (!ended && whole != nullptr) {
+    // One byte more tells a line of exactly that length from a longer one;
+    // the rest of a longer one is left unread for a caller that gives up.
+    ended = file.read_piece(more, 1);
+    *whole = ended && more.empty();
+    return kept;
+  }
+  if (!ended) file.skip_line();
+  return kept;
+}
+
 bool load_frame(FileSystem& files, StepRunner& steps, Frame& frame) {
   std::unique_ptr<InputFile> file;
   // Each step that fails ends the load: without the file, or with a line
@@ -47,7 +74,7 @@ bool load_frame(FileSystem& files, StepRunner& steps, Frame& frame) {
   for (int row = 1; row <= Frame::kDataRows; ++row) {
     for (int col = 1; col <= Frame::kDataCols; ++col) {
       std::string line;
-      if (steps.run(step::kReadLine, [&] { line = file->read_line(); }) != StepResult::kDone) return false;
+      if (steps.run(step::kReadLine, [&] { line = read_frame_line(*file); }) != StepResult::kDone) return false;
       if (steps.run(step::kSetCell, [&] { frame.set(row, col, frame_line_value(line)); }) != StepResult::kDone) {
         return false;
       }
@@ -96,7 +123,12 @@ Frame read_frame_file(FileSystem& files, const std::string& path) {
         throw Error(kInputPastEnd, path + ": " + std::to_string(n) + (n == 1 ? " line" : " lines") +
                                        ", a frame needs " + std::to_string(Frame::kDataCells));
       }
-      line = file->read_line();
+      bool whole = true;
+      line = read_frame_line(*file, &whole);
+      if (!whole) {
+        throw Error(kIllegalFunctionCall, where + ": longer than " + std::to_string(kFrameLineBytes) +
+                                              " bytes after its leading spaces");
+      }
     } catch (const Error& e) {
       throw Error(e.code(), naming(path, e.what()));
     }

@@ -34,6 +34,30 @@ TEST(FrameFile, ReaderTakesTheNumberEachLineStartsWith) {
   EXPECT_EQ(error_code([] { frame_line_value(" 1E39"); }), kOverflow);
 }
 
+TEST(FrameFile, LongLinesCountFromTheirNumberForABoundedPrefix) {
+  const std::size_t bound = kFrameLineBytes;
+  struct Case {
+    const char* what;
+    std::string line;
+    float value;
+  } cases[] = {
+      {"spaces before the number", std::string(100000, ' ') + "17 tail", 17.0F},
+      {"a long tail after it", "17" + std::string(100000, 'x'), 17.0F},
+      {"only spaces", std::string(100000, ' '), 0.0F},
+      {"a number that just fits", "1" + std::string(bound - 7, '0') + "E-4089", 1.0F},
+      {"one read only as far as the bound", "0." + std::string(bound - 3, '0') + "1E4100", 0.0F},
+      {"a tail of CRs", "12" + std::string(bound * 3, '\r'), 12.0F},
+  };
+  for (std::size_t block : {std::size_t{7}, std::size_t{64 * 1024}}) {
+    TestProgram p;
+    p.files.block_size = block;
+    p.files.files[kFrameFileName] = lines(160, [&](int n) { return n < 6 ? cases[n].line : " 5 "; });
+    ASSERT_TRUE(load_frame(p.files, p.trap, p.state.frame)) << p.row_text(1);
+    for (int n = 0; n < 6; ++n) EXPECT_EQ(p.state.frame.at(1, n + 1), cases[n].value) << cases[n].what << block;
+    EXPECT_EQ(p.state.frame.at(16, 10), 5.0F);
+  }
+}
+
 TEST(FrameFile, TextOfAFrameLoadsBackAsTheSameFrame) {
   TestProgram p;
   Frame frame;
@@ -90,6 +114,14 @@ TEST(StrictFrameFile, ReadsWhatTheProgramWrites) {
   EXPECT_EQ(read_frame_file(files, "part.dat"), frame);
   files.files["lf.dat"] = lines(160, [](int n) { return "  " + std::to_string(n); });
   EXPECT_EQ(read_frame_file(files, "lf.dat").at(16, 10), 159.0F);
+  // Leading spaces of any number, and a number of just the longest length.
+  files.files["wide.dat"] = lines(160, [](int n) {
+    return n == 0 ? std::string(100'000, ' ') + "7" : n == 1 ? std::string(kFrameLineBytes - 1, '0') + "8" : " 5 ";
+  });
+  const Frame wide = read_frame_file(files, "wide.dat");
+  EXPECT_EQ(wide.at(1, 1), 7.0F);
+  EXPECT_EQ(wide.at(1, 2), 8.0F);
+  EXPECT_EQ(wide.at(1, 3), 5.0F);
 }
 
 TEST(StrictFrameFile, RefusesWhatTheMenuWouldTakeAsZeroNamingFileAndLine) {
@@ -100,12 +132,15 @@ TEST(StrictFrameFile, RefusesWhatTheMenuWouldTakeAsZeroNamingFileAndLine) {
   } cases[] = {
       {"abc", kIllegalFunctionCall, "part.dat line 17: not a number: 'abc'"},
       {"", kIllegalFunctionCall, "part.dat line 17: not a number: ''"},
-      {"   ", kIllegalFunctionCall, "part.dat line 17: not a number: '   '"},
+      {"   ", kIllegalFunctionCall, "part.dat line 17: not a number: ''"},
       {"12,5", kIllegalFunctionCall, "part.dat line 17: not a number: '12,5'"},
       {"7 8", kIllegalFunctionCall, "part.dat line 17: not a number: '7 8'"},
       {"\t7", kIllegalFunctionCall, "part.dat line 17: not a number: '?7'"},
       {std::string(40, '9') + "x", kIllegalFunctionCall, "part.dat line 17: not a number: '999999999999999999999999...'"},
-      {" 1E39 ", kOverflow, "part.dat line 17: number too large: ' 1E39 '"},
+      {" 1E39 ", kOverflow, "part.dat line 17: number too large: '1E39 '"},
+      // Read in bounded pieces: a line can be no number once it is this long.
+      {std::string(kFrameLineBytes + 1, '1'), kIllegalFunctionCall,
+       "part.dat line 17: longer than 4096 bytes after its leading spaces"},
   };
   for (const Case& c : cases) {
     FakeFileSystem files;
