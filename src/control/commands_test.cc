@@ -115,6 +115,15 @@ TEST_F(Commands, AScanRecoversAsTheStartUpDoesOrFailsWithNothingWritten) {
   EXPECT_EQ(out.status, 0) << out.err;
   EXPECT_EQ(t.files.files.at("good.dat"), stored(first_cells(3)));
 
+  // A request that cannot be sent starts the scan again from the open.
+  FakeMachine restarted;
+  restarted.t.sensor_replies(first_cells(7));
+  restarted.t.port.fail_write_at[1] = kDeviceIoError;
+  out = restarted.run({"scan"});
+  EXPECT_EQ(out.status, 0) << out.err;
+  EXPECT_EQ(out.out, stored(first_cells(7)));
+  EXPECT_EQ(restarted.t.port.opens, 2);
+
   struct Case {
     const char* what;
     std::function<void(FakeSerialPort&)> fault;
