@@ -199,9 +199,10 @@ TEST_F(PortMessages, AMissingHelpFileSaysWhereItWasLookedFor) {
   ASSERT_TRUE(pelm_->wait_for("press any key to return to menu")) << pelm_->capture();
   EXPECT_TRUE(contains(pelm_->capture(), " 53  2860"));
   const std::string message = rows_from(25);
-  EXPECT_TRUE(contains(message, "cannot open " + (dir_ / "pelminfo.doc").string() + ": No such file or directory"))
+  EXPECT_TRUE(contains(message, "cannot open " + (dir_ / "pelminfo.doc").string() +
+                                    ": neither in the current folder nor installed as "))
       << message;
-  EXPECT_TRUE(contains(message, "start it there, or copy the file there")) << message;
+  EXPECT_TRUE(contains(message, "Start pelm in the folder that holds pelminfo.doc, or copy it there")) << message;
 }
 
 TEST_F(PortMessages, ALogThatCannotBeWrittenIsToldOnceAndTheProgramGoesOn) {

@@ -15,9 +15,7 @@
 namespace pelm {
 namespace {
 
-constexpr const char* kHelpFile = "pelminfo.doc";
-constexpr std::string_view kWhereHelpIs =
-    "pelm reads pelminfo.doc in the folder it was started in: start it there, or copy the file there";
+constexpr std::string_view kWhereHelpIs = "Start pelm in the folder that holds pelminfo.doc, or copy it there";
 
 // A long line is read and shown a piece at a time, so that no line of the
 // file is ever held whole; printed one after the other, the pieces wrap and
@@ -68,13 +66,33 @@ Page show_page(Program& program, InputFile& file) {
 
 }  // namespace
 
+std::unique_ptr<InputFile> open_help_file(FileSystem& files) {
+  std::string looked_here = kHelpFile;
+  try {
+    return files.open_for_reading(kHelpFile);
+  } catch (const Error& here) {
+    // Only a help file that is not there sends the reader to the installed
+    // one; one that is there but cannot be read is reported as it is.
+    if (here.code() != kFileNotFound) throw;
+    if (!here.detail().subject.empty()) looked_here = here.detail().subject;
+  }
+  try {
+    return files.open_for_reading(installed_help_file());
+  } catch (const Error& installed) {
+    if (installed.code() != kFileNotFound) throw;
+  }
+  // Both places the file was looked for are named.
+  throw Error(kFileNotFound, ErrorDetail{"cannot open", looked_here, ErrorDetail::Subject::kFile,
+                                         "neither in the current folder nor installed as " + installed_help_file(), {}});
+}
+
 void show_help(Program& program) {
   Console& console = program.console;
   std::unique_ptr<InputFile> file;
   // 2860: without the file there is nothing to page; the report stays on
   // screen above the prompt.
   const StepResult opened = program.trap.run(step::kOpenHelp, [&] {
-    with_advice(kWhereHelpIs, [&] { file = program.files.open_for_reading(kHelpFile); });
+    with_advice(kWhereHelpIs, [&] { file = open_help_file(program.files); });
   });
   if (opened != StepResult::kDone || !file) {
     prompt_and_wait(console, "press any key to return to menu");
