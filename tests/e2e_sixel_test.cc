@@ -31,9 +31,9 @@ bool lit(const Image& image, int x, int y) {
   return p.r + p.g + p.b > 3 * 128;
 }
 
-bool has_colour(const Image& shot, int width, int height) {
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
+bool has_colour(const Image& shot) {
+  for (int y = 0; y < shot.height(); ++y) {
+    for (int x = 0; x < shot.width(); ++x) {
       const Rgb p = shot.get(x, y);
       if (p.r != p.g || p.g != p.b) return true;
     }
@@ -110,7 +110,7 @@ bool wait_until(Ready ready) {
   const auto deadline = std::chrono::steady_clock::now() + kGenerous;
   while (std::chrono::steady_clock::now() < deadline) {
     if (ready()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
   }
   return false;
 }
@@ -142,7 +142,7 @@ TEST(SixelTerminal, TheReliefShowsAtFullResolutionAndGoesWithIt) {
 
   // Keys wait for the title: typed while the program asks the terminal
   // what it can show, they would go with the answers.
-  ASSERT_TRUE(wait_until([&] { return has_colour(display.screenshot(), 80 * cell.width, 25 * cell.height); }))
+  ASSERT_TRUE(wait_until([&] { return has_colour(display.screenshot(*window)); }))
       << "no title screen";
   display.type(*window, " ");
   display.type(*window, "2");
@@ -154,7 +154,7 @@ TEST(SixelTerminal, TheReliefShowsAtFullResolutionAndGoesWithIt) {
   std::optional<Offset> at;
   Image shot;
   ASSERT_TRUE(wait_until([&] {
-    shot = display.screenshot();
+    shot = display.screenshot(*window);
     at = locate(shot, picture);
     return at.has_value();
   })) << "the relief picture is not on the screen at cells of " << cell.width << " x " << cell.height;
@@ -162,7 +162,7 @@ TEST(SixelTerminal, TheReliefShowsAtFullResolutionAndGoesWithIt) {
   EXPECT_EQ(still_lit(shot, picture, *at), 1.0);
 
   display.press(*window, "Return");
-  EXPECT_TRUE(wait_until([&] { return still_lit(display.screenshot(), picture, *at) < 0.1; }))
+  EXPECT_TRUE(wait_until([&] { return still_lit(display.screenshot(*window), picture, *at) < 0.1; }))
       << "the picture stays over the menu";
   display.type(*window, "6");
   display.press(*window, "Return");

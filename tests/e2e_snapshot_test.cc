@@ -69,6 +69,7 @@ TEST(SnapshotInTerminal, F12SavesTheTitleAndTheReliefAsTheyAreShown) {
     pelm.press("F12");
     const auto title = wait_for_picture(dir, seen, 1);
     ASSERT_TRUE(title) << "no picture of the title";
+    EXPECT_TRUE(pelm.wait_for("screen saved as " + title->filename().string())) << pelm.capture();
     EXPECT_TRUE(pelm.wait_for("PRESS SPACE TO CONTINUE")) << "F12 is no answer to the prompt";
     pelm.type(" ");
     ASSERT_TRUE(pelm.wait_for("choice?")) << pelm.capture();

@@ -20,6 +20,11 @@ class TmuxSession {
     int height = 25;
     std::string working_dir = ".";
     std::vector<std::pair<std::string, std::string>> env;  // for the command
+    // The command's locale (LC_ALL): UTF-8 unless a test asks otherwise,
+    // whatever the environment the tests run in.
+    std::string locale = "C.UTF-8";
+    // TERM for the command; empty for the best type this machine describes.
+    std::string terminal_type;
   };
 
   static bool available();
@@ -35,6 +40,9 @@ class TmuxSession {
   void type(std::string_view text);
   // Presses keys by tmux's names: "Enter", "C-c", "Escape", "Up", ...
   void press(std::string_view key_name);
+  // Sends `bytes` to the program as they are, in one piece, as a terminal
+  // sends its answers.
+  void send_bytes(std::string_view bytes);
   void resize(int width, int height);
 
   // The visible screen, one line per row, trailing blanks dropped. With

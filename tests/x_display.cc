@@ -107,6 +107,17 @@ bool XDisplay::available() {
 }
 
 XDisplay::XDisplay() {
+  // A server that says its number may still be gone before a client comes
+  // (another test's server took the number): a few tries with new ones.
+  for (int tries = 0; tries < 3; ++tries) {
+    start_server();
+    if (server_ > 0 && run({"xdotool", "getdisplaygeometry"})) return;
+    stop_server();
+  }
+  throw std::runtime_error("no X display would serve");
+}
+
+void XDisplay::start_server() {
   int fds[2];
   if (::pipe(fds) != 0) throw std::runtime_error("pipe failed");
   ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
@@ -115,16 +126,20 @@ XDisplay::XDisplay() {
   ::close(fds[1]);
   const std::string number = read_display_number(fds[0]);
   ::close(fds[0]);
-  if (server_ < 0 || number.empty()) {
-    if (server_ > 0) ::kill(server_, SIGTERM);
-    throw std::runtime_error("Xvfb did not start");
+  if (number.empty()) {
+    stop_server();
+    return;
   }
   name_ = ":" + number;
 }
 
-XDisplay::~XDisplay() {
+XDisplay::~XDisplay() { stop_server(); }
+
+void XDisplay::stop_server() {
+  if (server_ <= 0) return;
   ::kill(server_, SIGTERM);
   ::waitpid(server_, nullptr, 0);
+  server_ = -1;
 }
 
 pid_t XDisplay::start(const std::vector<std::string>& argv, const std::string& working_dir,
@@ -138,8 +153,8 @@ std::optional<std::string> XDisplay::run(const std::vector<std::string>& argv) c
   return run_program(Spawn(argv, name_));
 }
 
-Image XDisplay::screenshot() const {
-  const std::optional<std::string> png = run({"import", "-window", "root", "png:-"});
+Image XDisplay::screenshot(const std::string& window) const {
+  const std::optional<std::string> png = run({"import", "-window", window, "png:-"});
   if (!png) throw std::runtime_error("import could not take the screen");
   return decode_png(std::span(reinterpret_cast<const std::uint8_t*>(png->data()), png->size()));
 }

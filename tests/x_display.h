@@ -36,8 +36,8 @@ class XDisplay {
   // when it failed.
   std::optional<std::string> run(const std::vector<std::string>& argv) const;
 
-  // The whole screen as it is now.
-  Image screenshot() const;
+  // What the window shows now; the whole screen by default.
+  Image screenshot(const std::string& window = "root") const;
   // The first window of X class `window_class`, once it is there.
   std::optional<std::string> wait_for_window(const std::string& window_class,
                                              std::chrono::milliseconds timeout) const;
@@ -46,6 +46,9 @@ class XDisplay {
   void press(const std::string& window, const std::string& key) const;
 
  private:
+  void start_server();
+  void stop_server();
+
   pid_t server_ = -1;
   std::string name_;
 };

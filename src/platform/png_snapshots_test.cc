@@ -14,6 +14,7 @@
 #include "common/error.h"
 #include "platform/binary_file.h"
 #include "platform/png_file.h"
+#include "unprivileged_scope.h"
 
 namespace pelm {
 namespace {
@@ -131,21 +132,6 @@ class FileSizeLimit {
   void (*old_handler_)(int);
 };
 
-// Permission bits bind the superuser only once it acts as someone else.
-class ActAsNobody {
- public:
-  ActAsNobody() : active_(::geteuid() == 0 && ::seteuid(65534) == 0) {}
-  ~ActAsNobody() {
-    if (active_) (void)::seteuid(0);
-  }
-  ActAsNobody(const ActAsNobody&) = delete;
-  ActAsNobody& operator=(const ActAsNobody&) = delete;
-  bool bits_apply() const { return active_ || ::geteuid() != 0; }
-
- private:
-  bool active_;
-};
-
 TEST_F(PngSnapshotsTest, AFullDiskSaysWhyAndLeavesNothing) {
   PngSnapshots shots = snapshots();
   SnapshotResult result;
@@ -164,8 +150,8 @@ TEST_F(PngSnapshotsTest, AFolderThatCannotBeWrittenSaysWhy) {
                                fs::perms::others_exec);
   SnapshotResult result;
   {
-    const ActAsNobody nobody;
-    if (!nobody.bits_apply()) GTEST_SKIP() << "cannot give up the superuser's rights";
+    const UnprivilegedScope nobody;
+    if (!nobody.permissions_apply()) GTEST_SKIP() << "cannot give up the superuser's rights";
     result = snapshots().save(text_screen("RO"));
   }
   EXPECT_EQ(result.file, std::nullopt);

@@ -136,6 +136,36 @@ std::string read_answers(SignalWatch& signals, int in, std::chrono::milliseconds
   return received;
 }
 
+// One answer at `at`: where it ends, or that the bytes end inside one, or
+// that they are none.
+struct Answer {
+  enum Kind { kWhole, kCut, kNone } kind = kNone;
+  std::size_t end = 0;
+  bool device_attributes = false;
+};
+
+Answer answer_at(std::string_view bytes, std::size_t at) {
+  const std::string_view rest = bytes.substr(at);
+  const auto cut_or_none = [&](std::string_view head) {
+    return Answer{head.starts_with(rest) ? Answer::kCut : Answer::kNone};
+  };
+  if (rest.size() < 3) return cut_or_none(rest.size() == 2 && rest[1] == '_' ? "\033_G" : "\033[");
+  if (rest.starts_with(kKittyAnswer.substr(0, 3))) {
+    const std::size_t end = rest.find(kStringEnd);
+    if (end == std::string_view::npos) return {Answer::kCut};
+    return {Answer::kWhole, at + end + kStringEnd.size()};
+  }
+  if (!rest.starts_with("\033[")) return {};
+  const bool device_attributes = rest[2] == '?';
+  for (std::size_t i = device_attributes ? 3 : 2; i < rest.size(); ++i) {
+    const char c = rest[i];
+    if ((c >= '0' && c <= '9') || c == ';') continue;
+    if (c == (device_attributes ? 'c' : 't')) return {Answer::kWhole, at + i + 1, device_attributes};
+    return {};
+  }
+  return {Answer::kCut};
+}
+
 }  // namespace
 
 std::string graphics_query() {
@@ -168,8 +198,23 @@ TerminalGraphics ask_terminal_graphics(SignalWatch& signals, int in, int out, st
   const QuietLine quiet(in);
   if (!quiet.usable() || !write_all(out, graphics_query())) return terminal;
   terminal = read_graphics_answers(read_answers(signals, in, limit));
+  terminal.asked = true;
   read_line_size(out, terminal);
   return terminal;
+}
+
+LateAnswers::Verdict LateAnswers::classify(std::string_view bytes) {
+  bool device_attributes = false;
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    const Answer answer = answer_at(bytes, at);
+    if (answer.kind == Answer::kNone) return Verdict::kKeys;
+    if (answer.kind == Answer::kCut) return Verdict::kBeginning;
+    device_attributes = device_attributes || answer.device_attributes;
+    at = answer.end;
+  }
+  if (device_attributes) expected_ = false;
+  return Verdict::kAnswers;
 }
 
 }  // namespace pelm

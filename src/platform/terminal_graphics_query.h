@@ -17,6 +17,7 @@ struct PixelSize {
 
 // What a terminal says of the pictures it can show, asked at start.
 struct TerminalGraphics {
+  bool asked = false;     // the questions went out
   bool answered = false;  // its device attributes came back: nothing more will
   bool sixel = false;     // attribute 4 among them
   bool kitty = false;     // it took the kitty graphics query
@@ -52,5 +53,30 @@ std::optional<PixelSize> cell_pixels(const TerminalGraphics& terminal);
 // from the input, so none is ever read as a key; a terminal that says
 // nothing in time is taken to show no pictures.
 TerminalGraphics ask_terminal_graphics(SignalWatch& signals, int in, int out, std::chrono::milliseconds limit);
+
+// Answers to graphics_query() that come after its time limit (a slow line,
+// a busy machine) told apart from keys, so that none is ever taken for
+// one: a terminal sends each answer in one piece, while a key that starts
+// with Escape is never followed by the whole of one.
+class LateAnswers {
+ public:
+  enum class Verdict {
+    kAnswers,    // answers and nothing else: drop them
+    kBeginning,  // so far the beginning of answers: wait a moment for more
+    kKeys,       // keys
+  };
+
+  // Whether answers may still come: the terminal was asked and its device
+  // attributes, the last answer, have not come.
+  explicit LateAnswers(bool expected = false) : expected_(expected) {}
+  bool expected() const { return expected_; }
+
+  // What `bytes`, read together and starting with Escape, are. Answers that
+  // hold the device attributes end the wait for them.
+  Verdict classify(std::string_view bytes);
+
+ private:
+  bool expected_;
+};
 
 }  // namespace pelm

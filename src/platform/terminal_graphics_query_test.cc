@@ -87,6 +87,43 @@ TEST(CellPixels, FromTheCellTheWindowOrTheLine) {
   for (const Case& c : cases) EXPECT_EQ(cell_pixels(c.terminal), c.expected) << c.source;
 }
 
+TEST(LateAnswers, AnswersBeginningsAndKeys) {
+  using V = LateAnswers::Verdict;
+  struct Case {
+    std::string bytes;
+    V verdict;
+  };
+  const Case cases[] = {
+      {"\033[?62;4c", V::kAnswers},
+      {"\033_Gi=31;OK\033\\\033[6;20;10t\033[4;500;800t\033[?62;c", V::kAnswers},
+      {"\033[6;20;10t", V::kAnswers},
+      {"\033", V::kBeginning},  // Escape alone, or an answer on its way
+      {"\033[", V::kBeginning},
+      {"\033_", V::kBeginning},
+      {"\033_Gi=31;OK", V::kBeginning},
+      {"\033[?62;4", V::kBeginning},
+      {"\033[6;20;10t\033[?", V::kBeginning},
+      {"\033y", V::kKeys},
+      {"\033[A", V::kKeys},  // an arrow curses did not know
+      {"\033[?62;4cx", V::kKeys},
+      {"\033[6;20x", V::kKeys},
+      {"\033\033[?62c", V::kKeys},
+  };
+  for (const Case& c : cases) {
+    LateAnswers late(true);
+    EXPECT_EQ(late.classify(c.bytes), c.verdict) << testing::PrintToString(c.bytes);
+  }
+}
+
+TEST(LateAnswers, TheDeviceAttributesEndTheWait) {
+  LateAnswers late(true);
+  EXPECT_EQ(late.classify("\033[6;20;10t"), LateAnswers::Verdict::kAnswers);
+  EXPECT_TRUE(late.expected()) << "the last answer is still to come";
+  EXPECT_EQ(late.classify("\033[?62;4c"), LateAnswers::Verdict::kAnswers);
+  EXPECT_FALSE(late.expected());
+  EXPECT_FALSE(LateAnswers().expected());
+}
+
 // A pseudo-terminal plays the terminal: the questions arrive on its far
 // side, the answers go back, and a key typed after them stays for the
 // program.
@@ -139,7 +176,7 @@ TEST_F(QueryOnPty, ReadsTheAnswersAndLeavesWhatFollows) {
   const TerminalGraphics got = ask_terminal_graphics(signals, near_, near_, std::chrono::seconds(5));
   terminal.join();
   EXPECT_EQ(asked, graphics_query());
-  EXPECT_TRUE(got.answered);
+  EXPECT_TRUE(got.asked && got.answered);
   EXPECT_TRUE(got.sixel);
   EXPECT_EQ(got.cell, (PixelSize{10, 20}));
   EXPECT_EQ(got.rows, 25);
@@ -156,6 +193,7 @@ TEST_F(QueryOnPty, ReadsTheAnswersAndLeavesWhatFollows) {
 TEST_F(QueryOnPty, ATerminalThatSaysNothingShowsNoPictures) {
   const TerminalGraphics got = ask_terminal_graphics(signals, near_, near_, std::chrono::milliseconds(100));
   EXPECT_FALSE(got.answered || got.sixel || got.kitty);
+  EXPECT_TRUE(got.asked) << "its answers may come later";
   EXPECT_EQ(got.cols, 80);
   EXPECT_EQ(read_far(graphics_query().size()), graphics_query());
 }

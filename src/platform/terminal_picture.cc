@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 
@@ -38,10 +39,16 @@ std::string blank_cells() {
   return out + std::string(kBackToCursor);
 }
 
+Image top_rows(const Image& image, int height) {
+  const auto first = image.rgb().begin();
+  return Image(image.width(), height, std::vector<std::uint8_t>(first, first + 3L * image.width() * height));
+}
+
 }  // namespace
 
 PictureSetup choose_picture(std::string_view option, const TerminalGraphics& terminal) {
   PictureSetup setup;
+  setup.answers_late = terminal.asked && !terminal.answered;
   if (option == "kitty" || (option == "auto" && terminal.kitty)) {
     setup.protocol = PictureProtocol::kKitty;
   } else if (option == "sixel" || (option == "auto" && terminal.sixel)) {
@@ -74,12 +81,18 @@ std::string TerminalPicture::before_paint(const Screen& screen) {
   return blank_cells();
 }
 
-std::string TerminalPicture::after_paint(bool repainted, bool visible) {
+std::string TerminalPicture::after_paint(bool repainted, bool visible, int rows) {
   const bool kitty = setup_.protocol == PictureProtocol::kKitty;
-  if (!wanted_ || !visible) {
+  rows = std::clamp(rows, 0, kTextRows);
+  if (!wanted_ || !visible || rows == 0) {
     const bool take_down = shown_ && kitty;
     shown_ = false;
     return take_down ? kitty_delete(kKittyImageId) : std::string();
+  }
+  if (rows != rows_) {
+    rows_ = rows;
+    encoded_.clear();
+    changed_ = true;
   }
   if (shown_ && !changed_ && !repainted) return {};
   if (encoded_.empty()) encoded_ = encode();
@@ -91,8 +104,9 @@ std::string TerminalPicture::after_paint(bool repainted, bool visible) {
 
 std::string TerminalPicture::encode() const {
   const Image page = render_graphics_page(bitmap_, overlay_, font_);
-  const Image picture = fit_image(page, setup_.size.width, setup_.size.height);
-  if (setup_.protocol == PictureProtocol::kKitty) return kitty_image(picture, kKittyImageId, kTextCols, kTextRows);
+  Image picture = fit_image(page, setup_.size.width, setup_.size.height);
+  if (rows_ < kTextRows) picture = top_rows(picture, picture.height() * rows_ / kTextRows);
+  if (setup_.protocol == PictureProtocol::kKitty) return kitty_image(picture, kKittyImageId, kTextCols, rows_);
   return std::string(kSixelDisplayMode) + sixel_image(picture) + std::string(kSixelScrollingMode);
 }
 

@@ -19,6 +19,7 @@ enum class PictureProtocol { kBraille, kSixel, kKitty };
 struct PictureSetup {
   PictureProtocol protocol = PictureProtocol::kBraille;
   PixelSize size{640, 400};  // the picture over the 80 x 25 cells
+  bool answers_late = false;  // the terminal was asked and has not answered yet
   bool operator==(const PictureSetup&) const = default;
 };
 
@@ -26,7 +27,8 @@ struct PictureSetup {
 // else sixel, else braille; "sixel" and "kitty" take that protocol
 // whatever the terminal said; "braille" (or anything else) braille. The
 // picture covers 80 x 25 of the terminal's cells where it told their size,
-// else it is 640 x 400.
+// else it is 640 x 400. A terminal asked but silent within the time limit
+// may answer later: the keys must be kept clear of that.
 PictureSetup choose_picture(std::string_view option, const TerminalGraphics& terminal);
 
 // choose_picture with the terminal on standard input and output asked
@@ -52,11 +54,13 @@ class TerminalPicture {
   // again. Otherwise returns nothing.
   std::string before_paint(const Screen& screen);
   // Once the cells are painted: the bytes that draw the picture where the
-  // page changed or `repainted` (the terminal was cleared and every cell
-  // painted again, which takes any picture with it), that take kitty's
-  // picture down on the way back to text, or nothing. While `visible` is
-  // false (the terminal too small for the screen) no picture is shown.
-  std::string after_paint(bool repainted, bool visible);
+  // page changed or `repainted` (cells under it were painted again, which
+  // takes a picture with them), that take kitty's picture down on the way
+  // back to text, or nothing. The picture covers the screen's first `rows`
+  // rows (fewer than 25 while the message line lies over the last ones);
+  // with none, or while `visible` is false (the terminal too small for the
+  // screen), no picture is shown.
+  std::string after_paint(bool repainted, bool visible, int rows = kTextRows);
 
  private:
   std::string encode() const;
@@ -66,6 +70,7 @@ class TerminalPicture {
   bool wanted_ = false;  // the model shows the graphics page
   bool shown_ = false;   // the terminal shows the picture of it
   bool changed_ = false;
+  int rows_ = kTextRows;  // of the picture made or shown
   Bitmap bitmap_;
   TextGrid overlay_;
   std::string encoded_;  // the picture of bitmap_ and overlay_, once made

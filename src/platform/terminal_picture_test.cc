@@ -35,6 +35,11 @@ TEST(ChoosePicture, ProtocolFromTheOptionAndTheTerminal) {
   for (const Case& c : cases) EXPECT_EQ(choose_picture(c.option, c.terminal).protocol, c.protocol) << c.option;
   EXPECT_EQ(choose_picture("auto", said(true, false, PixelSize{10, 20})).size, (PixelSize{800, 500}));
   EXPECT_EQ(choose_picture("auto", said(true, false, {})).size, (PixelSize{640, 400})) << "no size told";
+  TerminalGraphics silent;
+  silent.asked = true;
+  EXPECT_TRUE(choose_picture("auto", silent).answers_late);
+  EXPECT_FALSE(choose_picture("auto", said(true, false, {})).answers_late) << "it answered";
+  EXPECT_FALSE(choose_picture("auto", TerminalGraphics{}).answers_late) << "never asked";
 }
 
 Screen relief_screen() {
@@ -83,6 +88,25 @@ TEST(TerminalPicture, SixelIsDrawnWhenThePageChangesAndBlankedOnTheWayOut) {
   EXPECT_NE(out.before.find("\033[25;1H"), std::string::npos);
   EXPECT_EQ(out.after, "");
   EXPECT_EQ(present(picture, text).before, "") << "nothing left to blank";
+}
+
+// A message line over the last rows keeps the picture off them, and the
+// whole picture comes back when it goes.
+TEST(TerminalPicture, AMessageOverTheLastRowsCutsThePictureShort) {
+  TerminalPicture picture({PictureProtocol::kKitty, {800, 500}}, blocks8x8());
+  const Screen screen = relief_screen();
+  const std::string whole = present(picture, screen).after;
+  picture.before_paint(screen);
+  const std::string cut = picture.after_paint(true, true, 23);
+  const Image full = fit_image(render_graphics_page(screen.bitmap, screen.overlay, blocks8x8()), 800, 500);
+  const Image top(800, 460, std::vector<std::uint8_t>(full.rgb().begin(), full.rgb().begin() + 800 * 460 * 3));
+  EXPECT_NE(cut.find(kitty_image(top, 8025, 80, 23)), std::string::npos);
+  picture.before_paint(screen);
+  EXPECT_EQ(picture.after_paint(false, true, 23), "") << "the same rows again";
+  picture.before_paint(screen);
+  EXPECT_EQ(picture.after_paint(true, true, 25), whole);
+  picture.before_paint(screen);
+  EXPECT_EQ(picture.after_paint(false, true, 0), "\033_Ga=d,d=I,i=8025,q=2\033\\") << "no row left";
 }
 
 TEST(TerminalPicture, KittyIsReplacedAndDeleted) {
