@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
@@ -21,10 +22,17 @@
 #include "platform/real_clock.h"
 #include "platform/signal_watch.h"
 #include "platform/terminal_device.h"
+#include "platform/window_display.h"
 #include "sensor/sensor_link.h"
 #include "sim/child_sensor.h"
 
 namespace {
+
+// The terminal by default; the desktop window where asked for.
+std::unique_ptr<pelm::ConsoleDevice> make_device(const pelm::Options& options, pelm::SignalWatch& signals) {
+  if (options.display == "window") return pelm::make_window_device(signals);
+  return std::make_unique<pelm::TerminalDevice>(signals);
+}
 
 int run(const pelm::Options& options) {
   using namespace pelm;
@@ -46,8 +54,8 @@ int run(const pelm::Options& options) {
   Graphics graphics(screen);
   ProgramState state;
 
-  TerminalDevice terminal(signals);
-  Console console(screen, terminal);
+  const std::unique_ptr<ConsoleDevice> display = make_device(options, signals);
+  Console console(screen, *display);
   ErrorTrap trap(console, clock, [&sensor] { sensor.close(); });
   Program program{state, console, graphics, sensor, files, trap};
   run_program(program, program_menu());
@@ -70,6 +78,9 @@ int main(int argc, char** argv) {
     return run(std::get<pelm::Options>(command_line));
   } catch (const pelm::Terminated& t) {
     return 128 + t.signal;
+  } catch (const pelm::WindowUnavailable& e) {
+    std::fprintf(stderr, "pelm: %s\n", e.what());
+    return pelm::kNoWindowStatus;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "pelm: %s\n", e.what());
     return 1;

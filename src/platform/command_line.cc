@@ -7,16 +7,22 @@ namespace pelm {
 namespace {
 
 constexpr std::string_view kPortOption = "--port";
+constexpr std::string_view kDisplayOption = "--display";
 
 EarlyExit usage_error(const std::string& message) {
   return {kUsageError, "", "pelm: " + message + "\n\n" + usage_text()};
 }
 
-// The device of "--port DEVICE" or "--port=DEVICE"; `next` advances past a
+bool is_option(const std::string& word, std::string_view option) {
+  return word == option || (word.starts_with(option) && word.size() > option.size() && word[option.size()] == '=');
+}
+
+// The value of "OPTION VALUE" or "OPTION=VALUE"; `next` advances past a
 // separate value. An empty value, or another option in its place, is none.
-std::optional<std::string> port_value(const std::vector<std::string>& args, std::size_t& next) {
+std::optional<std::string> option_value(const std::vector<std::string>& args, std::size_t& next,
+                                        std::string_view option) {
   const std::string& word = args[next];
-  if (word.size() > kPortOption.size()) return word.substr(kPortOption.size() + 1);
+  if (word.size() > option.size()) return word.substr(option.size() + 1);
   if (next + 1 >= args.size() || args[next + 1].starts_with("--")) return std::nullopt;
   return args[++next];
 }
@@ -24,13 +30,16 @@ std::optional<std::string> port_value(const std::vector<std::string>& args, std:
 }  // namespace
 
 std::string usage_text() {
-  return "usage: pelm [--port DEVICE] [--simulate]\n"
+  return "usage: pelm [--port DEVICE] [--simulate] [--display terminal|window]\n"
          "       pelm --help | --version\n"
          "\n"
          "Reads frames from a PELM tactile sensor on a serial line and shows them.\n"
          "\n"
          "  --port DEVICE  the serial device the sensor is attached to (default /dev/ttyS0)\n"
          "  --simulate     use the built-in simulated sensor instead of a serial device\n"
+         "  --display terminal|window\n"
+         "                 where the screen shows: this terminal (the default) or a\n"
+         "                 desktop window like the colour PC screen\n"
          "  --help         show this text and exit\n"
          "  --version      show the version and exit\n";
 }
@@ -43,10 +52,16 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
     if (word == "--version") return EarlyExit{0, std::string("pelm ") + PELM_VERSION + "\n", ""};
     if (word == "--simulate") {
       options.simulate = true;
-    } else if (word == kPortOption || word.starts_with("--port=")) {
-      const std::optional<std::string> port = port_value(args, i);
+    } else if (is_option(word, kPortOption)) {
+      const std::optional<std::string> port = option_value(args, i, kPortOption);
       if (!port || port->empty()) return usage_error("option --port needs a device, as in --port /dev/ttyUSB0");
       options.port = *port;
+    } else if (is_option(word, kDisplayOption)) {
+      const std::optional<std::string> display = option_value(args, i, kDisplayOption);
+      if (!display || (*display != "terminal" && *display != "window")) {
+        return usage_error("option --display takes terminal or window");
+      }
+      options.display = *display;
     } else if (word.starts_with("-")) {
       return usage_error("unknown option '" + word + "'");
     } else {

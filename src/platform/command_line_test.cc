@@ -10,6 +10,7 @@ TEST(CommandLine, OptionsThatRunTheProgram) {
     std::vector<std::string> args;
     std::string port;
     bool simulate;
+    std::string display = "terminal";
   };
   const Case cases[] = {
       {{}, "/dev/ttyS0", false},
@@ -18,6 +19,10 @@ TEST(CommandLine, OptionsThatRunTheProgram) {
       {{"--port=/dev/pts/7"}, "/dev/pts/7", false},
       {{"--port", "a", "--port", "b"}, "b", false},
       {{"--port", "/dev/ttyS1", "--simulate"}, "/dev/ttyS1", true},
+      {{"--simulate", "--display", "window"}, "/dev/ttyS0", true, "window"},
+      {{"--display=window"}, "/dev/ttyS0", false, "window"},
+      {{"--display", "terminal"}, "/dev/ttyS0", false, "terminal"},
+      {{"--display=window", "--display=terminal"}, "/dev/ttyS0", false, "terminal"},
   };
   for (const Case& c : cases) {
     const CommandLine result = parse_command_line(c.args);
@@ -25,6 +30,7 @@ TEST(CommandLine, OptionsThatRunTheProgram) {
     Options expected;
     expected.port = c.port;
     expected.simulate = c.simulate;
+    expected.display = c.display;
     EXPECT_EQ(std::get<Options>(result), expected) << testing::PrintToString(c.args);
   }
 }
@@ -42,6 +48,12 @@ TEST(CommandLine, WrongCommandLinesExitWithUsageOnStderr) {
       {{"--port="}, "--port needs a device"},
       {{"--port", "--simulate"}, "--port needs a device"},
       {{"COM1"}, "unexpected argument 'COM1'"},
+      {{"--display"}, "--display takes terminal or window"},
+      {{"--display="}, "--display takes terminal or window"},
+      {{"--display", "sdl"}, "--display takes terminal or window"},
+      {{"--display", "Window"}, "--display takes terminal or window"},
+      {{"--display", "--simulate"}, "--display takes terminal or window"},
+      {{"--displays=window"}, "unknown option '--displays=window'"},
       {{"--simulate", "--help", "x"}, ""},  // --help comes first: not an error
   };
   for (const Case& c : cases) {
@@ -64,7 +76,7 @@ TEST(CommandLine, HelpAndVersionGoToStdout) {
   EXPECT_EQ(help.status, 0);
   EXPECT_TRUE(help.err.empty());
   EXPECT_EQ(help.out, usage_text());
-  for (const char* option : {"--port DEVICE", "--simulate", "--help", "--version"}) {
+  for (const char* option : {"--port DEVICE", "--simulate", "--display terminal|window", "--help", "--version"}) {
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   }
 

@@ -35,6 +35,11 @@ class SignalWatch {
 
   void sleep_for(std::chrono::milliseconds duration);
 
+  // The descriptor that turns readable while signals wait, for a wait that
+  // cannot put it in a poll() of its own (the window's event loop); the
+  // signals are still read through wait().
+  int fd() const { return fd_; }
+
  private:
   // Reads the signals that are waiting; throws Terminated for an end signal.
   void drain();
