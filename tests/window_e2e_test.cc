@@ -10,10 +10,12 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "common/error.h"
 #include "control/functions.h"
 #include "control/startup.h"
 #include "platform/png_file.h"
@@ -41,10 +43,12 @@ std::string file_text(const fs::path& path) {
 // The screens the program shows at its key waits when `keys` are typed,
 // from a run on the fakes: the same title, menu and help text, so the same
 // pictures. The run ends where the keys do.
-std::vector<Screen> model_screens_at_waits(std::string_view keys) {
+// With `open_error`, opening the port fails with that error code.
+std::vector<Screen> model_screens_at_waits(std::string_view keys, int open_error = 0) {
   TestProgram model;
   model.files.files["pelminfo.doc"] = file_text(fs::path(PELM_SOURCE_DIR) / "pelminfo.doc");
   model.port.replies.push_back(std::vector<std::uint8_t>(160, 9));  // the start-up scan
+  model.port.fail_every_open = open_error;
   model.keys.type(keys);
   // A key wait shows the screen first, so the last one shown before the
   // wait count moves on is the screen at that wait.
@@ -92,33 +96,38 @@ class ProgramInWindow : public ::testing::Test {
     if (!dir_.empty()) fs::remove_all(dir_);
   }
 
-  void start() {
-    pelm_ = std::make_unique<WindowSession>(server_->display(),
-                                            std::vector<std::string>{std::string(PELM_BINARY_DIR) + "/pelm",
-                                                                     "--simulate", "--display", "window"},
-                                            dir_.string(), Environment{{"SDL_AUDIODRIVER", "dummy"}});
+  void start(std::vector<std::string> args = {"--simulate"}) {
+    args.insert(args.begin(), std::string(PELM_BINARY_DIR) + "/pelm");
+    args.insert(args.end(), {"--display", "window"});
+    pelm_ = std::make_unique<WindowSession>(server_->display(), args, dir_.string(),
+                                            Environment{{"SDL_AUDIODRIVER", "dummy"}});
     if (pelm_->find_window("pelm")) return;
     const std::optional<int> status = pelm_->wait_exit(std::chrono::milliseconds(0));
     FAIL() << "no window; the program " << (status ? "ended with " + std::to_string(*status) : "runs")
            << "; stderr: " << pelm_->error_output();
   }
 
-  // Waits until the window shows `screen` (in either blink phase, for
-  // blinking cells and the cursor); on a miss, leaves both pictures in the
-  // build folder to look at.
-  ::testing::AssertionResult shows(const Screen& screen, const std::string& name) {
-    const Image on = render_window_frame(screen, *fonts_, true);
-    const Image off = render_window_frame(screen, *fonts_, false);
+  // Waits until the window shows `screen`: in the blink phase `phase`
+  // where one is given, else in either (for blinking cells and the
+  // cursor). On a miss, leaves both pictures in the build folder to look at.
+  ::testing::AssertionResult shows(const Screen& screen, const std::string& name,
+                                   std::optional<bool> phase = std::nullopt) {
+    std::vector<Image> frames;
+    for (const bool visible : {true, false}) {
+      if (!phase || *phase == visible) frames.push_back(render_window_frame(screen, *fonts_, visible));
+    }
     auto matches = [&](const Image& shot) {
-      return shot.width() > 0 && (shot == in_window(on, shot.width(), shot.height()) ||
-                                  shot == in_window(off, shot.width(), shot.height()));
+      for (const Image& frame : frames) {
+        if (shot.width() > 0 && shot == in_window(frame, shot.width(), shot.height())) return true;
+      }
+      return false;
     };
     const Image shot = pelm_->wait_for_picture(matches);
     if (matches(shot)) return ::testing::AssertionSuccess();
     const std::string stem = std::string(PELM_BINARY_DIR) + "/window-test-" + name;
     if (shot.width() > 0) {
       write_png_file(stem + "-shot.png", shot);
-      write_png_file(stem + "-expected.png", in_window(on, shot.width(), shot.height()));
+      write_png_file(stem + "-expected.png", in_window(frames[0], shot.width(), shot.height()));
     }
     return ::testing::AssertionFailure() << "the window (" << shot.width() << " x " << shot.height()
                                          << ") does not show the " << name << " screen; see " << stem
@@ -155,7 +164,7 @@ TEST_F(ProgramInWindow, TypedKeysReachTheMenuAndTheHelpText) {
   // Title; menu, where "5" and Enter are typed; the first help page.
   const std::vector<Screen> model = model_screens_at_waits(" 5\r");
   ASSERT_EQ(model.size(), 4U);
-  ASSERT_TRUE(model[1].cursor_shown);  // the menu's prompt blinks its cursor
+  ASSERT_TRUE(model[1].cursor_shown);  // the menu's prompt shows the cursor
   ASSERT_NO_FATAL_FAILURE(start());
   ASSERT_TRUE(shows(model[0], "title"));
   pelm_->type(" ");
@@ -164,6 +173,18 @@ TEST_F(ProgramInWindow, TypedKeysReachTheMenuAndTheHelpText) {
   ASSERT_TRUE(shows(model[2], "menu-5"));
   pelm_->press("Return");
   EXPECT_TRUE(shows(model[3], "help"));
+}
+
+// A port that cannot be opened is reported in blinking brown on the title
+// screen, and the report blinks while the program waits there.
+TEST_F(ProgramInWindow, BlinkingTextBlinksWhileTheProgramWaits) {
+  const std::vector<Screen> model = model_screens_at_waits("", kDeviceUnavailable);
+  ASSERT_EQ(model.size(), 1U);
+  ASSERT_TRUE(model[0].text.at(19, 2).blink) << model[0].text.row_bytes(19);
+  ASSERT_NO_FATAL_FAILURE(start({"--port", (dir_ / "no-such-device").string()}));
+  EXPECT_TRUE(shows(model[0], "report-shown", true));
+  EXPECT_TRUE(shows(model[0], "report-hidden", false));
+  EXPECT_TRUE(shows(model[0], "report-shown-again", true));
 }
 
 TEST_F(ProgramInWindow, ChoiceSixEndsTheProgram) {

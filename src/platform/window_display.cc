@@ -34,7 +34,7 @@ std::unique_ptr<ConsoleDevice> make_window_device([[maybe_unused]] SignalWatch& 
   }
   return std::make_unique<WindowDevice>(signals, load_console_fonts());
 #else
-  throw WindowUnavailable("this pelm was built without the window display (SDL2); use --display terminal");
+  throw WindowUnavailable("built without the window display (SDL2); use --display terminal");
 #endif
 }
 

@@ -66,13 +66,20 @@ Image render_window_frame(const Screen& screen, const Fonts& fonts, bool blink_v
   std::vector<std::uint8_t> rgb = render_screen(screen, fonts, blink_visible).rgb();
   rgb.resize(static_cast<std::size_t>(kWindowBaseWidth) * kWindowBaseHeight * 3);
   Image frame(kWindowBaseWidth, kWindowBaseHeight, std::move(rgb));
-  if (blink_visible && cursor_on_show(screen)) draw_cursor(frame, screen);
+  if (cursor_on_show(screen)) draw_cursor(frame, screen);
   draw_message_bar(frame, screen.message, fonts.text);
   return frame;
 }
 
+bool same_window_frame(const Screen& a, const Screen& b) {
+  if (a.mode != b.mode || a.message != b.message) return false;
+  if (cursor_on_show(a) != cursor_on_show(b)) return false;
+  if (cursor_on_show(a) && (a.cursor_row != b.cursor_row || a.cursor_col != b.cursor_col)) return false;
+  if (a.mode == ScreenMode::kText) return a.text == b.text;
+  return a.bitmap == b.bitmap && a.overlay == b.overlay;
+}
+
 bool has_blinking(const Screen& screen) {
-  if (cursor_on_show(screen)) return true;
   if (screen.mode != ScreenMode::kText) return false;
   for (int row = 1; row <= kTextRows; ++row) {
     for (int col = 1; col <= kTextCols; ++col) {

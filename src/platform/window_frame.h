@@ -17,11 +17,18 @@ inline constexpr int kCursorLastLine = 15;
 // kWindowBaseHeight): the page of the screen's mode as the colour display
 // shows it, the cursor where the operator types a line, and below them the
 // message line as a bar, one 8 x 16 text row with a column of margin.
-// Blinking text and the cursor show only when `blink_visible`.
+// Blinking text shows only when `blink_visible`. The cursor stays on: a
+// blinking one would have the program draw four times a second at every
+// prompt, where it should sit idle.
 Image render_window_frame(const Screen& screen, const Fonts& fonts, bool blink_visible);
 
+// Whether render_window_frame() draws `a` and `b` alike in each blink
+// phase: the same page on show, cursor and message. Much cheaper than
+// drawing both.
+bool same_window_frame(const Screen& a, const Screen& b);
+
 // Whether the picture changes with the blink phase: blinking text on the
-// text page, or the cursor on show.
+// text page.
 bool has_blinking(const Screen& screen);
 
 // Each colour turned to its opposite: the flash that stands in for a beep

@@ -32,15 +32,14 @@ std::vector<std::int16_t> tones(int count) {
 
 Tone::~Tone() { close(); }
 
+// SDL's audio runs only from a beep until its tones are out: while it runs,
+// some of its drivers look for new sound devices every tenth of a second.
 bool Tone::open() {
   if (device_ != 0) return true;
   if (no_audio_) return false;
-  if (!audio_started_) {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-      no_audio_ = true;
-      return false;
-    }
-    audio_started_ = true;
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    no_audio_ = true;
+    return false;
   }
   SDL_AudioSpec wanted{};
   wanted.freq = kSampleRate;
@@ -49,13 +48,19 @@ bool Tone::open() {
   wanted.samples = 1024;
   // No changes allowed: SDL converts if the device differs.
   device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &spec_, 0);
-  return device_ != 0;
+  if (device_ != 0) return true;
+  // A machine without a sound device at the first beep has none later
+  // either, and each try may have the audio library complain on stderr.
+  no_audio_ = true;
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  return false;
 }
 
 void Tone::close() {
   if (device_ == 0) return;
   SDL_CloseAudioDevice(device_);
   device_ = 0;
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 bool Tone::play(int count, Clock::time_point now) {

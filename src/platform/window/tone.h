@@ -10,7 +10,7 @@ namespace pelm {
 // The window's beep: a short square-wave tone, as the PC's speaker gave,
 // through SDL's audio. The sound device is opened for the tones and closed
 // once they have played, so that no audio thread runs while the program
-// waits.
+// waits. Needs SDL initialised.
 class Tone {
  public:
   using Clock = std::chrono::steady_clock;
@@ -32,8 +32,7 @@ class Tone {
   bool open();
   void close();
 
-  bool audio_started_ = false;
-  bool no_audio_ = false;  // SDL has no audio driver here at all
+  bool no_audio_ = false;  // no sound device here: the window flashes instead
   SDL_AudioDeviceID device_ = 0;
   SDL_AudioSpec spec_{};
   Clock::time_point close_at_{};

@@ -17,6 +17,9 @@ namespace {
 // The colour display's blink: about 2 Hz, half the time shown.
 constexpr auto kBlinkPhase = std::chrono::milliseconds(250);
 constexpr auto kFlashLength = std::chrono::milliseconds(100);
+// A display shows no more than 60 pictures a second; drawing more often
+// only costs the program time while the sensor's bytes arrive.
+constexpr auto kFrameInterval = std::chrono::milliseconds(16);
 constexpr const char* kTitle = "pelm";
 
 [[noreturn]] void unavailable(const std::string& what) {
@@ -82,9 +85,11 @@ void WindowDevice::open_window() {
   SDL_SetWindowMinimumSize(window_.get(), kWindowBaseWidth, kWindowBaseHeight);
   renderer_.reset(SDL_CreateRenderer(window_.get(), -1, 0));
   if (!renderer_) unavailable("SDL cannot draw in the window");
-  texture_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
-                                   kWindowBaseWidth, kWindowBaseHeight));
-  if (!texture_) unavailable("SDL cannot make the window's picture");
+  for (auto& texture : textures_) {
+    texture.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
+                                    kWindowBaseWidth, kWindowBaseHeight));
+    if (!texture) unavailable("SDL cannot make the window's picture");
+  }
 }
 
 void WindowDevice::take_events() {
@@ -127,15 +132,35 @@ void WindowDevice::ring_bells(const Screen& screen, Clock::time_point now) {
 
 bool WindowDevice::blink_visible(Clock::time_point now) const { return (now - blink_epoch_) / kBlinkPhase % 2 == 0; }
 
-void WindowDevice::show(const Screen& screen, Clock::time_point now) {
-  Image frame = render_window_frame(screen, fonts_, blink_visible(now));
-  if (now < flash_until_) frame = inverted(std::move(frame));
-  if (frame != shown_) {
-    SDL_UpdateTexture(texture_.get(), nullptr, frame.rgb().data(), frame.width() * 3);
-    shown_ = std::move(frame);
-    window_stale_ = true;
+// A change presented within a frame interval of the last picture waits
+// for the next present() or key wait: the map of a scan fills a byte at a
+// time, far faster than a display refreshes.
+void WindowDevice::show(const Screen& screen, Clock::time_point now, bool now_or_never) {
+  const bool flashing = now < flash_until_;
+  const bool changed = !drawn_from_ || !same_window_frame(*drawn_from_, screen) || flashing != drawn_flashing_;
+  if (changed && (now_or_never || now - last_drawn_ >= kFrameInterval)) {
+    drawn_from_ = screen;
+    drawn_flashing_ = flashing;
+    phase_drawn_.fill(false);
   }
-  if (window_stale_) redraw();
+  if (drawn_from_) {
+    const int phase = has_blinking(*drawn_from_) && !blink_visible(now) ? 1 : 0;
+    if (!phase_drawn_[phase]) draw_phase(phase);
+    if (phase != phase_on_show_) window_stale_ = true;
+    phase_on_show_ = phase;
+  }
+  if (window_stale_) {
+    redraw();
+    last_drawn_ = now;
+  }
+}
+
+void WindowDevice::draw_phase(int phase) {
+  Image frame = render_window_frame(*drawn_from_, fonts_, phase == 0);
+  if (drawn_flashing_) frame = inverted(std::move(frame));
+  SDL_UpdateTexture(textures_[phase].get(), nullptr, frame.rgb().data(), frame.width() * 3);
+  phase_drawn_[phase] = true;
+  window_stale_ = true;
 }
 
 void WindowDevice::redraw() {
@@ -145,7 +170,7 @@ void WindowDevice::redraw() {
   const SDL_Rect target{place.x, place.y, place.width, place.height};
   SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
   SDL_RenderClear(renderer_.get());
-  SDL_RenderCopy(renderer_.get(), texture_.get(), nullptr, &target);
+  SDL_RenderCopy(renderer_.get(), textures_[phase_on_show_].get(), nullptr, &target);
   SDL_RenderPresent(renderer_.get());
   window_stale_ = false;
 }
@@ -154,7 +179,7 @@ void WindowDevice::present(const Screen& screen) {
   take_events();
   const Clock::time_point now = Clock::now();
   ring_bells(screen, now);
-  show(screen, now);
+  show(screen, now, false);
   tone_.settle(now);
 }
 
@@ -183,8 +208,12 @@ int WindowDevice::wait_timeout_ms(const Screen& screen, Clock::time_point now) c
 }
 
 Key WindowDevice::wait_key(const Screen& screen) {
-  present(screen);
+  take_events();
+  ring_bells(screen, Clock::now());
   for (;;) {
+    const Clock::time_point now = Clock::now();
+    show(screen, now, true);
+    tone_.settle(now);
     if (!keys_.empty()) {
       const Key key = keys_.front();
       keys_.pop_front();
@@ -195,9 +224,6 @@ Key WindowDevice::wait_key(const Screen& screen) {
       handle(event);
       take_events();
     }
-    const Clock::time_point now = Clock::now();
-    show(screen, now);
-    tone_.settle(now);
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -58,7 +59,8 @@ class WindowDevice : public ConsoleDevice {
   void take_events();
   void handle(const SDL_Event& event);
   void ring_bells(const Screen& screen, Clock::time_point now);
-  void show(const Screen& screen, Clock::time_point now);
+  void show(const Screen& screen, Clock::time_point now, bool now_or_never);
+  void draw_phase(int phase);
   void redraw();
   bool blink_visible(Clock::time_point now) const;
   int wait_timeout_ms(const Screen& screen, Clock::time_point now) const;
@@ -68,11 +70,18 @@ class WindowDevice : public ConsoleDevice {
   Video video_;
   std::unique_ptr<SDL_Window, Destroy> window_;
   std::unique_ptr<SDL_Renderer, Destroy> renderer_;
-  std::unique_ptr<SDL_Texture, Destroy> texture_;
+  // The picture in each blink phase (shown, hidden), so that blinking only
+  // swaps them.
+  std::array<std::unique_ptr<SDL_Texture, Destroy>, 2> textures_;
   std::uint32_t signal_event_ = 0;
   Tone tone_;
   std::deque<Key> keys_;
-  Image shown_;                // the picture in the texture
+  // What the textures were drawn from, to leave an unchanged screen alone.
+  std::optional<Screen> drawn_from_;
+  bool drawn_flashing_ = false;
+  std::array<bool, 2> phase_drawn_{};  // by phase: the texture holds drawn_from_
+  int phase_on_show_ = 0;
+  Clock::time_point last_drawn_{};
   bool window_stale_ = true;  // the window needs the texture drawn again
   Clock::time_point blink_epoch_ = Clock::now();
   Clock::time_point flash_until_{};
