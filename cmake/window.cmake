@@ -20,8 +20,7 @@ if(PELM_WINDOW_BUILT)
   file(GLOB PELM_WINDOW_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/window/*.cc)
   list(FILTER PELM_WINDOW_SOURCES EXCLUDE REGEX "_test\\.cc$")
   target_sources(pelm_platform PRIVATE ${PELM_WINDOW_SOURCES})
-  # The window forwards end signals from a thread of its own.
-  target_link_libraries(pelm_platform PUBLIC PkgConfig::SDL2 Threads::Threads)
+  target_link_libraries(pelm_platform PUBLIC PkgConfig::SDL2)
   # Public: the tests of the window run only where it is built.
   target_compile_definitions(pelm_platform PUBLIC PELM_HAVE_SDL2)
 else()

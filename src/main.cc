@@ -1,9 +1,13 @@
 // pelm: the program's entry. It reads the command line, builds the machine
-// the program runs on (terminal, serial port, files, clock) and hands it to
-// the program; everything else lives in the core library.
+// the program or a command runs on (terminal, serial port, files, clock)
+// and hands it over; everything else lives in the layers.
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -11,30 +15,50 @@
 #include <variant>
 
 #include "common/program.h"
+#include "control/command_line_parser.h"
+#include "control/command_steps.h"
+#include "control/commands.h"
 #include "control/error_trap.h"
 #include "control/functions.h"
 #include "control/startup.h"
-#include "platform/command_line.h"
 #include "platform/console.h"
+#include "platform/event_log.h"
+#include "platform/exit_cleanup.h"
+#include "platform/file_event_log.h"
 #include "platform/graphics.h"
+#include "platform/offscreen_device.h"
+#include "platform/png_file.h"
 #include "platform/posix_file_system.h"
 #include "platform/posix_serial_port.h"
 #include "platform/real_clock.h"
+#include "platform/screen_renderer.h"
+#include "platform/serial_ports.h"
 #include "platform/signal_watch.h"
+#include "platform/terminal_check.h"
 #include "platform/terminal_device.h"
 #include "platform/window_display.h"
+#include "sensor/level_colors.h"
 #include "sensor/sensor_link.h"
 #include "sim/child_sensor.h"
 
 namespace {
 
-// The terminal by default; the desktop window where asked for.
-std::unique_ptr<pelm::ConsoleDevice> make_device(const pelm::Options& options, pelm::SignalWatch& signals) {
-  if (options.display == "window") return pelm::make_window_device(signals);
-  return std::make_unique<pelm::TerminalDevice>(signals);
+// The longest wait --timeout can ask for; far beyond any reply.
+constexpr double kLongestTimeoutSeconds = 1e6;
+
+std::chrono::milliseconds reply_timeout(double seconds) {
+  const double ms = std::ceil(std::min(seconds, kLongestTimeoutSeconds) * 1000.0);
+  return std::chrono::milliseconds(static_cast<long long>(ms));
 }
 
-int run(const pelm::Options& options) {
+// The terminal by default; the desktop window where asked for.
+std::unique_ptr<pelm::ConsoleDevice> make_device(const pelm::Options& options, pelm::SignalWatch& signals,
+                                                 pelm::ExitCleanup& cleanup) {
+  if (options.display == "window") return pelm::make_window_device(signals);
+  return std::make_unique<pelm::TerminalDevice>(signals, &cleanup, pelm::level_shades_by_color());
+}
+
+int run_interactive(const pelm::Options& options) {
   using namespace pelm;
   // The simulated sensor is forked before signals are blocked and before the
   // terminal is touched.
@@ -45,21 +69,87 @@ int run(const pelm::Options& options) {
     device = simulated->device();
   }
 
-  SignalWatch signals;
+  // Everything an end must put back is registered here while it is held, so
+  // that the signal thread can put it back itself should the main thread be
+  // stuck when an end signal comes.
+  ExitCleanup cleanup;
+  SignalWatch signals(cleanup);
   RealClock clock(signals);
-  PosixSerialPort port(signals);
-  SensorLink sensor(port, device);
-  PosixFileSystem files;
+  PosixSerialPort port(signals, &cleanup);
+  PosixFileSystem files(".", &cleanup);
   Screen screen;
   Graphics graphics(screen);
   ProgramState state;
 
-  const std::unique_ptr<ConsoleDevice> display = make_device(options, signals);
+  const std::unique_ptr<ConsoleDevice> display = make_device(options, signals, cleanup);
   Console console(screen, *display);
-  ErrorTrap trap(console, clock, [&sensor] { sensor.close(); });
-  Program program{state, console, graphics, sensor, files, trap};
+  const auto tell = [&console](std::string_view text) { console.show_message(text); };
+  // A failing log is told beside whatever the message line says already.
+  const auto tell_log_failure = [&console](std::string_view text) {
+    const std::string& shown = console.screen().message;
+    console.show_message(shown.empty() ? std::string(text) : shown + " " + std::string(text));
+  };
+  std::optional<FileEventLog> file_log;
+  if (!options.log_file.empty()) file_log.emplace(options.log_file, tell_log_failure);
+  EventLog& log = file_log ? static_cast<EventLog&>(*file_log) : no_event_log();
+  SensorLink sensor(port, device, {.reply_timeout = reply_timeout(options.timeout_seconds), .tell = tell, .log = log});
+  ErrorTrap trap(console, clock, [&sensor] { sensor.close(); }, log);
+  Program program{state, console, graphics, sensor, files, trap, log};
   run_program(program, program_menu());
   return 0;
+}
+
+// Prints what the command left; a failure to hand over standard output is
+// a file error of its own.
+int finish(const pelm::CommandOutput& output) {
+  std::fwrite(output.err.data(), 1, output.err.size(), stderr);
+  const bool written = std::fwrite(output.out.data(), 1, output.out.size(), stdout) == output.out.size();
+  if (std::fflush(stdout) != 0 || !written) {
+    std::fprintf(stderr, "pelm: standard output: %s\n", std::strerror(errno));
+    return pelm::kStatusFailed;
+  }
+  return output.status;
+}
+
+// A command runs on the same machine as the program, less the terminal: the
+// trap's reports land on a screen nobody sees, and the command prints the
+// failure instead.
+int run_script(const pelm::CommandRequest& request) {
+  using namespace pelm;
+  std::optional<sim::ChildSensor> simulated;
+  std::string device = request.options.port;
+  if (request.options.simulate && needs_sensor(request)) {
+    simulated.emplace(sim::start_child({}));
+    device = simulated->device();
+  }
+
+  // As for the program: what an end signal must put back is registered.
+  ExitCleanup cleanup;
+  SignalWatch signals(cleanup);
+  RealClock clock(signals);
+  PosixSerialPort port(signals, &cleanup);
+  // A command has no message line: a log that fails says so on standard error.
+  std::optional<FileEventLog> file_log;
+  if (!request.options.log_file.empty()) {
+    file_log.emplace(request.options.log_file,
+                     [](std::string_view text) { std::fprintf(stderr, "pelm: %.*s\n", int(text.size()), text.data()); });
+  }
+  EventLog& log = file_log ? static_cast<EventLog&>(*file_log) : no_event_log();
+  SensorLink sensor(port, device,
+                    {.reply_timeout = reply_timeout(request.options.timeout_seconds), .tell = {}, .log = log});
+  PosixFileSystem files(".", &cleanup);
+  Screen unseen;
+  OffscreenDevice nobody;
+  Console console(unseen, nobody);
+  ErrorTrap trap(console, clock, [&sensor] { sensor.close(); }, log);
+  CommandSteps steps(trap);
+  CommandMachine machine{
+      files, sensor, steps,
+      [](const Screen& screen, const std::string& path) {
+        write_png_file(path, render_screen(screen, load_console_fonts()));
+      },
+      [] { return list_serial_ports(); }};
+  return finish(run_command(request, machine));
 }
 
 }  // namespace
@@ -74,8 +164,20 @@ int main(int argc, char** argv) {
     std::fputs(early->err.c_str(), stderr);
     return early->status;
   }
+  const auto* request = std::get_if<pelm::CommandRequest>(&command_line);
+  // A terminal that cannot be driven is refused before anything is drawn;
+  // a command needs none.
+  // A window needs no terminal at all.
+  const auto* options = std::get_if<pelm::Options>(&command_line);
+  if (request == nullptr && options != nullptr && options->display != "window") {
+    if (const std::optional<std::string> refusal = pelm::terminal_refusal()) {
+      std::fprintf(stderr, "pelm: %s\n", refusal->c_str());
+      return pelm::kUsageError;
+    }
+  }
   try {
-    return run(std::get<pelm::Options>(command_line));
+    if (request != nullptr) return run_script(*request);
+    return run_interactive(std::get<pelm::Options>(command_line));
   } catch (const pelm::Terminated& t) {
     return 128 + t.signal;
   } catch (const pelm::WindowUnavailable& e) {
@@ -83,6 +185,6 @@ int main(int argc, char** argv) {
     return pelm::kNoWindowStatus;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "pelm: %s\n", e.what());
-    return 1;
+    return request != nullptr ? pelm::kStatusFailed : 1;
   }
 }

@@ -77,6 +77,18 @@ Image in_window(const Image& frame, int width, int height) {
   return window;
 }
 
+// `shot` with the message bar of `expected` (both of one window size).
+Image with_bar_of(const Image& expected, Image shot) {
+  const Rect place = letterbox(shot.width(), shot.height());
+  const int factor = place.width / kWindowBaseWidth;
+  for (int y = place.y + kPictureHeight * factor; y < place.y + place.height; ++y) {
+    for (int x = place.x; x < place.x + place.width; ++x) {
+      if (shot.contains(x, y)) shot.set(x, y, expected.get(x, y));
+    }
+  }
+  return shot;
+}
+
 class ProgramInWindow : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -110,15 +122,18 @@ class ProgramInWindow : public ::testing::Test {
   // Waits until the window shows `screen`: in the blink phase `phase`
   // where one is given, else in either (for blinking cells and the
   // cursor). On a miss, leaves both pictures in the build folder to look at.
+  // With `page_only`, the message bar is left out of the comparison.
   ::testing::AssertionResult shows(const Screen& screen, const std::string& name,
-                                   std::optional<bool> phase = std::nullopt) {
+                                   std::optional<bool> phase = std::nullopt, bool page_only = false) {
     std::vector<Image> frames;
     for (const bool visible : {true, false}) {
       if (!phase || *phase == visible) frames.push_back(render_window_frame(screen, *fonts_, visible));
     }
     auto matches = [&](const Image& shot) {
       for (const Image& frame : frames) {
-        if (shot.width() > 0 && shot == in_window(frame, shot.width(), shot.height())) return true;
+        if (shot.width() == 0) continue;
+        const Image expected = in_window(frame, shot.width(), shot.height());
+        if ((page_only ? with_bar_of(expected, shot) : shot) == expected) return true;
       }
       return false;
     };
@@ -182,9 +197,16 @@ TEST_F(ProgramInWindow, BlinkingTextBlinksWhileTheProgramWaits) {
   ASSERT_EQ(model.size(), 1U);
   ASSERT_TRUE(model[0].text.at(19, 2).blink) << model[0].text.row_bytes(19);
   ASSERT_NO_FATAL_FAILURE(start({"--port", (dir_ / "no-such-device").string()}));
-  EXPECT_TRUE(shows(model[0], "report-shown", true));
-  EXPECT_TRUE(shows(model[0], "report-hidden", false));
-  EXPECT_TRUE(shows(model[0], "report-shown-again", true));
+  // The message line names the device, which the model's port cannot.
+  EXPECT_TRUE(shows(model[0], "report-shown", true, true));
+  EXPECT_TRUE(shows(model[0], "report-hidden", false, true));
+  EXPECT_TRUE(shows(model[0], "report-shown-again", true, true));
+  // ... but it is there, in the bar below the screen.
+  Screen no_message = model[0];
+  no_message.message.clear();
+  const Image shot = pelm_->screenshot();
+  const Image blank_bar = in_window(render_window_frame(no_message, *fonts_, true), shot.width(), shot.height());
+  EXPECT_NE(shot, with_bar_of(blank_bar, shot));
 }
 
 TEST_F(ProgramInWindow, ChoiceSixEndsTheProgram) {

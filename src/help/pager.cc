@@ -1,10 +1,10 @@
 #include "help/pager.h"
 
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 
+#include "common/error.h"
 #include "common/program.h"
 #include "common/step_runner.h"
 #include "common/steps.h"
@@ -15,36 +15,85 @@
 namespace pelm {
 namespace {
 
-constexpr const char* kHelpFile = "pelminfo.doc";
-constexpr int kLinesPerPage = 21;
+constexpr std::string_view kWhereHelpIs = "Start pelm in the folder that holds pelminfo.doc, or copy it there";
+
+// A long line is read and shown a piece at a time, so that no line of the
+// file is ever held whole; printed one after the other, the pieces wrap and
+// scroll as the whole line would.
+constexpr std::size_t kPieceBytes = 4096;
 
 enum class Page { kFull, kLastOne, kReadFailed };
+enum class Line { kShown, kNone, kReadFailed };
 
-// 2880 to 2940: one page of up to 21 lines. The end-of-file test (2900)
-// runs with the read (2910): a failure of either ends the paging.
+// 2900, 2910 for one line: the end-of-file test runs with the read of its
+// first piece, and every piece is read as step 2910.
+Line show_line(Program& program, InputFile& file, std::string& piece) {
+  bool first = true, ended = false, none = false;
+  while (!ended) {
+    const StepResult read = program.trap.run(step::kReadHelpLine, [&] {
+      if (first && file.at_end()) {
+        none = true;
+        return;
+      }
+      ended = file.read_piece(piece, kPieceBytes);
+    });
+    if (read != StepResult::kDone) return Line::kReadFailed;
+    if (none) return Line::kNone;
+    first = false;
+    program.console.print(piece);
+  }
+  program.console.end_line();
+  return Line::kShown;
+}
+
+// 2880 to 2940: one page of up to 21 lines. A failure of the end-of-file
+// test or of a read ends the paging.
 Page show_page(Program& program, InputFile& file) {
   program.console.clear();
-  for (int lines = 0; lines < kLinesPerPage; ++lines) {
-    std::optional<std::string> line;
-    const StepResult read = program.trap.run(step::kReadHelpLine, [&] {
-      if (!file.at_end()) line = file.read_line();
-    });
-    if (read != StepResult::kDone) return Page::kReadFailed;
-    if (!line) return Page::kLastOne;
-    program.console.print(*line);
-    program.console.end_line();
+  std::string piece;
+  for (int lines = 0; lines < kHelpLinesPerPage; ++lines) {
+    switch (show_line(program, file, piece)) {
+      case Line::kShown:
+        break;
+      case Line::kNone:
+        return Page::kLastOne;
+      case Line::kReadFailed:
+        return Page::kReadFailed;
+    }
   }
   return Page::kFull;
 }
 
 }  // namespace
 
+std::unique_ptr<InputFile> open_help_file(FileSystem& files) {
+  std::string looked_here = kHelpFile;
+  try {
+    return files.open_for_reading(kHelpFile);
+  } catch (const Error& here) {
+    // Only a help file that is not there sends the reader to the installed
+    // one; one that is there but cannot be read is reported as it is.
+    if (here.code() != kFileNotFound) throw;
+    if (!here.detail().subject.empty()) looked_here = here.detail().subject;
+  }
+  try {
+    return files.open_for_reading(installed_help_file());
+  } catch (const Error& installed) {
+    if (installed.code() != kFileNotFound) throw;
+  }
+  // Both places the file was looked for are named.
+  throw Error(kFileNotFound, ErrorDetail{"cannot open", looked_here, ErrorDetail::Subject::kFile,
+                                         "neither in the current folder nor installed as " + installed_help_file(), {}});
+}
+
 void show_help(Program& program) {
   Console& console = program.console;
   std::unique_ptr<InputFile> file;
   // 2860: without the file there is nothing to page; the report stays on
   // screen above the prompt.
-  const StepResult opened = program.trap.run(step::kOpenHelp, [&] { file = program.files.open_for_reading(kHelpFile); });
+  const StepResult opened = program.trap.run(step::kOpenHelp, [&] {
+    with_advice(kWhereHelpIs, [&] { file = open_help_file(program.files); });
+  });
   if (opened != StepResult::kDone || !file) {
     prompt_and_wait(console, "press any key to return to menu");
     return;

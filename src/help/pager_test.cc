@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "common/error.h"
+#include "fakes/fake_file_system.h"
 #include "test_program.h"
+#include "test_support.h"
 
 namespace pelm {
 namespace {
@@ -90,6 +92,9 @@ TEST(HelpPager, MissingFileIsReportedAndLeadsBackAfterOneKey) {
   EXPECT_EQ(row_text(page, 10), " 53  2860");
   EXPECT_EQ(row_text(page, 11), kBack);
   EXPECT_EQ(t.screen.beeps, 1U);
+  EXPECT_EQ(t.screen.message, "cannot open pelminfo.doc: neither in the current folder nor installed as " +
+                                  installed_help_file() +
+                                  ". Start pelm in the folder that holds pelminfo.doc, or copy it there.");
 }
 
 // A file whose reads fail from the given one on.
@@ -97,10 +102,12 @@ class BrokenFile : public InputFile {
  public:
   explicit BrokenFile(int failing_read) : failing_read_(failing_read) {}
   bool at_end() override { return false; }
-  std::string read_line() override {
+  bool read_piece(std::string& piece, std::size_t) override {
     if (++reads_ >= failing_read_) throw Error(kDeviceIoError);
-    return "fine";
+    piece = "fine";
+    return true;
   }
+  void skip_line() override {}
 
  private:
   int failing_read_;
@@ -116,7 +123,7 @@ class BrokenFiles : public FileSystem {
 TEST(HelpPager, FailingReadEndsThePaging) {
   TestProgram t;
   BrokenFiles broken;
-  Program program{t.state, t.console, t.graphics, t.sensor, broken, t.trap};
+  Program program{t.state, t.console, t.graphics, t.sensor, broken, t.trap, t.log};
   t.keys.type("x");
   show_help(program);
   ASSERT_EQ(t.keys.pages_at_waits.size(), 1U);
@@ -154,6 +161,41 @@ TEST(HelpPager, BinaryBytesArePrintedUnchanged) {
   std::string shown;
   for (int row = 1; row <= 4; ++row) shown += page.row_bytes(row);
   EXPECT_EQ(shown.substr(0, binary.size()), binary);
+}
+
+TEST(HelpPager, TheInstalledCopyServesWhereTheCurrentFolderHasNone) {
+  TestProgram t;
+  t.files.files[installed_help_file()] = "installed\r\n";
+  t.keys.type(" ");
+  show_help(t.program);
+  EXPECT_EQ(rows_of(t.keys.pages_at_waits.at(0)), (std::vector<std::string>{"installed", "", kBack}));
+
+  // The current folder's comes first.
+  TestProgram both;
+  both.files.files[installed_help_file()] = "installed\r\n";
+  both.files.files["pelminfo.doc"] = "here\r\n";
+  both.keys.type(" ");
+  show_help(both.program);
+  EXPECT_EQ(rows_of(both.keys.pages_at_waits.at(0)).at(0), "here");
+}
+
+TEST(HelpPager, WithoutEitherTheReportSaysWhereItLooked) {
+  FakeFileSystem none;
+  try {
+    open_help_file(none);
+    ADD_FAILURE();
+  } catch (const Error& e) {
+    EXPECT_EQ(e.code(), kFileNotFound);
+    const std::string what = e.what();
+    EXPECT_NE(what.find("pelminfo.doc"), std::string::npos) << what;
+    EXPECT_NE(what.find("current folder"), std::string::npos) << what;
+    EXPECT_NE(what.find(PELM_DATADIR), std::string::npos) << what;
+  }
+  // A help file that is there but cannot be read is not passed over.
+  FakeFileSystem locked;
+  locked.fail_open = kPermissionDenied;
+  locked.files["pelminfo.doc"] = "x\r\n";
+  EXPECT_EQ(error_code([&] { open_help_file(locked); }), kPermissionDenied);
 }
 
 }  // namespace

@@ -14,68 +14,11 @@
 #include <memory>
 
 #include "common/error.h"
+#include "posix_file_system_fixture.h"
 #include "test_support.h"
 
 namespace pelm {
 namespace {
-
-namespace fs = std::filesystem;
-
-// A fresh folder for each test, removed afterwards.
-class PosixFileSystemTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "pelm-files-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
-    files_ = std::make_unique<PosixFileSystem>(folder_.string());
-  }
-  void TearDown() override {
-    fs::permissions(folder_, fs::perms::owner_all);
-    fs::remove_all(folder_);
-  }
-
-  void put(const std::string& name, const std::string& bytes) {
-    std::ofstream(folder_ / name, std::ios::binary) << bytes;
-  }
-  std::string bytes_of(const std::string& name) const {
-    std::ifstream in(folder_ / name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-  }
-  std::vector<std::string> names() const {
-    std::vector<std::string> found;
-    for (const auto& entry : fs::directory_iterator(folder_)) found.push_back(entry.path().filename().string());
-    std::sort(found.begin(), found.end());
-    return found;
-  }
-  std::vector<std::string> read_all(const std::string& name) {
-    auto in = files_->open_for_reading(name);
-    std::vector<std::string> lines;
-    while (!in->at_end()) lines.push_back(in->read_line());
-    return lines;
-  }
-
-  fs::path folder_;
-  std::unique_ptr<PosixFileSystem> files_;
-};
-
-// Acts as an unprivileged user for a while, so permission bits count even
-// when the tests run as root.
-class UnprivilegedScope {
- public:
-  static constexpr uid_t kNobody = 65534;
-  UnprivilegedScope() : active_(::geteuid() == 0 && ::seteuid(kNobody) == 0) {}
-  ~UnprivilegedScope() {
-    if (active_) (void)::seteuid(0);
-  }
-  UnprivilegedScope(const UnprivilegedScope&) = delete;
-  UnprivilegedScope& operator=(const UnprivilegedScope&) = delete;
-  // True when permission bits now apply to this process.
-  bool permissions_apply() const { return active_ || ::geteuid() != 0; }
-
- private:
-  bool active_;
-};
 
 TEST_F(PosixFileSystemTest, WrittenLinesEndInCrLfAndReadBack) {
   auto out = files_->create_replacing("PELM.DAT");
@@ -88,11 +31,11 @@ TEST_F(PosixFileSystemTest, WrittenLinesEndInCrLfAndReadBack) {
   EXPECT_EQ(names(), std::vector<std::string>{"PELM.DAT"});
 
   auto in = files_->open_for_reading("PELM.DAT");
-  EXPECT_EQ(in->read_line(), " 17 ");
-  EXPECT_EQ(in->read_line(), "");
-  EXPECT_EQ(in->read_line(), " 0 ");
+  EXPECT_EQ(in->read_line(kWholeLine), " 17 ");
+  EXPECT_EQ(in->read_line(kWholeLine), "");
+  EXPECT_EQ(in->read_line(kWholeLine), " 0 ");
   EXPECT_TRUE(in->at_end());
-  EXPECT_EQ(error_code([&] { in->read_line(); }), kInputPastEnd);
+  EXPECT_EQ(error_code([&] { in->read_line(kWholeLine); }), kInputPastEnd);
 }
 
 TEST_F(PosixFileSystemTest, ReadsEveryKindOfLine) {
@@ -106,6 +49,19 @@ TEST_F(PosixFileSystemTest, ReadsEveryKindOfLine) {
 
 TEST_F(PosixFileSystemTest, OpenFailuresHaveTheirCodes) {
   EXPECT_EQ(error_code([&] { files_->open_for_reading("PELM.DAT"); }), kFileNotFound);
+  // The operator is told where the file was looked for, and why it failed,
+  // from the root also where the folder was given relative.
+  for (const fs::path& folder : {folder_, fs::relative(folder_)}) {
+    PosixFileSystem files(folder.string());
+    try {
+      files.open_for_reading("pelminfo.doc");
+      ADD_FAILURE() << "opened a file that is not there";
+    } catch (const Error& e) {
+      EXPECT_EQ(e.code(), kFileNotFound);
+      EXPECT_EQ(e.detail().subject_kind, ErrorDetail::Subject::kFile);
+      EXPECT_EQ(e.message(), "cannot open " + (folder_ / "pelminfo.doc").string() + ": No such file or directory.");
+    }
+  }
   fs::create_directory(folder_ / "sub");
   EXPECT_EQ(error_code([&] { files_->open_for_reading("sub"); }), kPathFileAccessError);
   put("secret", "x\r\n");
@@ -189,6 +145,27 @@ TEST_F(PosixFileSystemTest, FullDiskKeepsTheOldFileAndLeavesNoTemporary) {
   EXPECT_EQ(on_write, kDiskFull);
   EXPECT_EQ(names().size(), 1U);  // the big output's temporary went with the failure
   EXPECT_EQ(bytes_of("PELM.DAT"), old_frame);
+}
+
+TEST_F(PosixFileSystemTest, NamesMayBePathsAndTheTemporaryLiesBesideTheTarget) {
+  fs::create_directory(folder_ / "sub");
+  PosixFileSystem here;  // the current folder, as the program's
+  for (const std::string& path : {(folder_ / "sub" / "a.dat").string(), (folder_ / "b.dat").string()}) {
+    auto out = here.create_replacing(path);
+    out->write_line("x");
+    // Not in the current folder: the rename must stay on the target's file system.
+    bool beside = false;
+    for (const auto& entry : fs::directory_iterator(fs::path(path).parent_path())) {
+      beside = beside || entry.path().filename().string().starts_with("." + fs::path(path).filename().string());
+    }
+    EXPECT_TRUE(beside) << path;
+    out->commit();
+    EXPECT_EQ(here.open_for_reading(path)->read_line(16), "x");
+  }
+  // A relative path is taken from the file system's folder.
+  files_->create_replacing("sub/c.dat")->commit();
+  EXPECT_TRUE(fs::exists(folder_ / "sub" / "c.dat"));
+  EXPECT_EQ((std::vector<std::string>{"b.dat", "sub"}), names());
 }
 
 }  // namespace

@@ -7,11 +7,14 @@
 #include <memory>
 #include <string>
 
+#include "common/error.h"
+#include "common/log_fields.h"
 #include "common/program.h"
 #include "common/program_state.h"
 #include "common/step_runner.h"
 #include "common/steps.h"
 #include "platform/console.h"
+#include "platform/event_log.h"
 #include "platform/file_system.h"
 #include "platform/graphics.h"
 #include "platform/key_wait.h"
@@ -28,6 +31,9 @@ constexpr int kRowBelowBox = Frame::kDataRows + 3;
 const std::string kTwoBlocks = "\xDB\xDB";
 // Two horizontal lines, then back to where they started.
 const std::string kMarker = "\xC4\xC4\x1D\x1D";
+constexpr std::string_view kWhereTheFrameGoes =
+    "The frame is saved as PELM.DAT in the folder pelm was started in: free some space, or start pelm in a folder "
+    "you may write to";
 
 class AcquisitionScreen {
  public:
@@ -37,10 +43,11 @@ class AcquisitionScreen {
         console_(program.console),
         sensor_(program.sensor),
         files_(program.files),
-        steps_(program.trap) {}
+        steps_(program.trap),
+        log_(program.log) {}
 
   bool run() {
-    draw_box_and_legend();
+    start_screen();
     const bool saving = state_.menu_choice == 1.0F;
     // Called by the menu itself (1, or 1.2 which rounds to it) nobody else
     // would hold a failed scan's report on screen before the menu returns.
@@ -52,7 +59,7 @@ class AcquisitionScreen {
     const bool complete = scan();
     if (saving && complete && !write_failed_) commit_file();
     file_.reset();  // without a commit this removes the new file and keeps the old
-    console_.set_color(kGrey, 0, 0);  // 1820
+    console_.set_color(kGrey, 0, 0);  // 1820: as draw_map leaves it
     if (from_menu && !complete) continue_after_failure(console_, kPressReturn);
     if (saving && complete) {
       console_.print_at(22, 2, kPressReturn);  // 1830
@@ -62,25 +69,12 @@ class AcquisitionScreen {
   }
 
  private:
-  // 1550 to 1640. The box and its first side are drawn in the colours the
-  // caller left, light grey on black.
-  void draw_box_and_legend() {
+  // 1550 to 1640.
+  void start_screen() {
     // Cleared after the switch, so the page shown is blank whichever mode
     // the caller left.
     graphics_.enter_text_mode();
-    console_.clear();
-    console_.print("\xDA" + std::string(kBoxWidth, '\xC4') + "\xBF");
-    console_.end_line();
-    for (int level = 0; level < static_cast<int>(kLevelColors.size()); ++level) {
-      console_.print("\xB3" + std::string(kBoxWidth, ' ') + "\xB3 ");
-      console_.set_color(kLevelColors[static_cast<std::size_t>(level)], 0, 0);
-      console_.print(kTwoBlocks + " ");
-      console_.set_color(kGrey, 0, 0);
-      console_.print_number(static_cast<float>(level));
-      console_.end_line();
-    }
-    console_.print("\xC0" + std::string(kBoxWidth, '\xC4') + "\xD9");
-    console_.end_line();
+    draw_box_and_legend(console_);
     console_.present();
   }
 
@@ -98,14 +92,28 @@ class AcquisitionScreen {
 
   // 1650. Without the new file there is nothing to save into: the function ends.
   bool create_file() {
-    return below_the_box(step::kCreateFrameFile, [&] { file_ = files_.create_replacing(kFrameFileName); }) &&
-           file_ != nullptr;
+    const auto create = [&] {
+      with_advice(kWhereTheFrameGoes, [&] { file_ = files_.create_replacing(kFrameFileName); });
+    };
+    return below_the_box(step::kCreateFrameFile, create) && file_ != nullptr;
+  }
+
+  bool scan() {
+    const bool complete = read_frame();
+    sensor_.end_scan(complete);
+    return complete;
   }
 
   // A failed send or read ends the scan: the frame cannot be complete, and
-  // the rest of the reply is dropped with the next request.
-  bool scan() {
-    if (!below_the_box(step::kScanSend, [&] { sensor_.send_request(); })) return false;  // 1680
+  // the rest of the reply is dropped with the next request. A port that is
+  // not open, or failed since the last scan, is opened again first, as part
+  // of the send, so that a sensor attached late is found (1680).
+  bool read_frame() {
+    const auto send = [&] {
+      sensor_.reopen_if_needed();
+      sensor_.send_request();
+    };
+    if (!below_the_box(step::kScanSend, send)) return false;
     for (int row = 1; row <= Frame::kDataRows; ++row) {
       for (int col = 1; col <= Frame::kDataCols; ++col) {
         std::uint8_t raw = 0;
@@ -120,26 +128,24 @@ class AcquisitionScreen {
   void take(int row, int col, float value) {
     state_.frame.set(row, col, value);
     if (file_ != nullptr && !write_failed_) write_value(value);
-    console_.set_cursor(row + 1, 2 * col);
-    console_.set_color(level_color(value), 0, 0);
-    console_.print(kTwoBlocks);
-    if (col != Frame::kDataCols) {
-      console_.set_color(kGrey, 0, 0);
-      console_.print(kMarker);
-    }
+    paint_cell(console_, row, col, value);
     console_.present();  // the map fills on the terminal as the bytes arrive
   }
 
   // 1750. One failed write ends the save: a single report, and the stored
   // frame stays as it was, since a file with a gap would be no frame at all.
   void write_value(float value) {
-    write_failed_ = !below_the_box(step::kWriteValue, [&] { file_->write_line(frame_file_line(value)); });
+    const auto write = [&] { with_advice(kWhereTheFrameGoes, [&] { file_->write_line(frame_file_line(value)); }); };
+    write_failed_ = !below_the_box(step::kWriteValue, write);
   }
 
   // 1810. A failed commit leaves the stored frame as it was; the report says
   // so and the screen goes on to its prompt.
   void commit_file() {
-    (void)below_the_box(step::kCloseFrameFile, [&] { file_->commit(); });
+    const auto commit = [&] { with_advice(kWhereTheFrameGoes, [&] { file_->commit(); }); };
+    if (below_the_box(step::kCloseFrameFile, commit)) {
+      log_.write("save" + log_field("file", kFrameFileName));
+    }
   }
 
   Graphics& graphics_;
@@ -148,12 +154,47 @@ class AcquisitionScreen {
   SensorLink& sensor_;
   FileSystem& files_;
   StepRunner& steps_;
+  EventLog& log_;
   std::unique_ptr<OutputFile> file_;
   bool write_failed_ = false;
   int report_row_ = kRowBelowBox;
 };
 
 }  // namespace
+
+void draw_box_and_legend(Console& console) {
+  console.clear();
+  console.print("\xDA" + std::string(kBoxWidth, '\xC4') + "\xBF");
+  console.end_line();
+  for (int level = 0; level < static_cast<int>(kLevelColors.size()); ++level) {
+    console.print("\xB3" + std::string(kBoxWidth, ' ') + "\xB3 ");
+    console.set_color(kLevelColors[static_cast<std::size_t>(level)], 0, 0);
+    console.print(kTwoBlocks + " ");
+    console.set_color(kGrey, 0, 0);
+    console.print_number(static_cast<float>(level));
+    console.end_line();
+  }
+  console.print("\xC0" + std::string(kBoxWidth, '\xC4') + "\xD9");
+  console.end_line();
+}
+
+void paint_cell(Console& console, int row, int col, float value) {
+  console.set_cursor(row + 1, 2 * col);
+  console.set_color(level_color(value), 0, 0);
+  console.print(kTwoBlocks);
+  if (col != Frame::kDataCols) {
+    console.set_color(kGrey, 0, 0);
+    console.print(kMarker);
+  }
+}
+
+void draw_map(Console& console, const Frame& frame) {
+  draw_box_and_legend(console);
+  for (int row = 1; row <= Frame::kDataRows; ++row) {
+    for (int col = 1; col <= Frame::kDataCols; ++col) paint_cell(console, row, col, frame.at(row, col));
+  }
+  console.set_color(kGrey, 0, 0);
+}
 
 bool acquire(Program& program) { return AcquisitionScreen(program).run(); }
 

@@ -72,7 +72,7 @@ WindowDevice::WindowDevice(SignalWatch& signals, Fonts fonts) : signals_(signals
   signal_event_ = SDL_RegisterEvents(1);
   if (signal_event_ == static_cast<std::uint32_t>(-1)) unavailable("SDL has no event type left");
   SDL_StartTextInput();
-  relay_.emplace(signals_.fd(), signal_event_);
+  relay_.emplace(signals_.end_fd(), signal_event_);
 }
 
 WindowDevice::~WindowDevice() = default;
@@ -99,7 +99,7 @@ void WindowDevice::take_events() {
 
 void WindowDevice::handle(const SDL_Event& event) {
   if (event.type == signal_event_) {
-    // Reads the signals, and throws Terminated for an end signal.
+    // Throws Terminated for the end signal that has come.
     signals_.wait(-1, 0, std::chrono::milliseconds(0));
     relay_->rearm();
     return;
@@ -184,7 +184,7 @@ void WindowDevice::present(const Screen& screen) {
 }
 
 std::optional<Key> WindowDevice::poll_key() {
-  // A zero wait still takes in Ctrl-C from the terminal that is waiting.
+  // A zero wait still takes in a Ctrl-C from the terminal that has come.
   signals_.wait(-1, 0, std::chrono::milliseconds(0));
   take_events();
   if (window_stale_) redraw();
