@@ -77,6 +77,16 @@ Image in_window(const Image& frame, int width, int height) {
   return window;
 }
 
+// What the window tests start the program with: SDL's silent sound driver,
+// so a beep behaves alike everywhere, and, in a sanitizer build, no leak
+// check at its end: SDL keeps its D-Bus connection and the GL driver its
+// memory to the end of the process, and the check would report theirs.
+Environment window_environment() {
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  return {{"SDL_AUDIODRIVER", "dummy"},
+          {"ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") + ":detect_leaks=0"}};
+}
+
 // `shot` with the message bar of `expected` (both of one window size).
 Image with_bar_of(const Image& expected, Image shot) {
   const Rect place = letterbox(shot.width(), shot.height());
@@ -111,8 +121,7 @@ class ProgramInWindow : public ::testing::Test {
   void start(std::vector<std::string> args = {"--simulate"}) {
     args.insert(args.begin(), std::string(PELM_BINARY_DIR) + "/pelm");
     args.insert(args.end(), {"--display", "window"});
-    pelm_ = std::make_unique<WindowSession>(server_->display(), args, dir_.string(),
-                                            Environment{{"SDL_AUDIODRIVER", "dummy"}});
+    pelm_ = std::make_unique<WindowSession>(server_->display(), args, dir_.string(), window_environment());
     if (pelm_->find_window("pelm")) return;
     const std::optional<int> status = pelm_->wait_exit(std::chrono::milliseconds(0));
     FAIL() << "no window; the program " << (status ? "ended with " + std::to_string(*status) : "runs")
@@ -259,12 +268,14 @@ TEST(WindowDisplay, NoDisplayIsRefusedWithStatus2) {
     Environment env;
     std::string says;  // in a build with the window display
   };
-  const Case cases[] = {
+  Case cases[] = {
       {{{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", ""}}, "no display to open a window on"},
       {{{"DISPLAY", ":" + std::to_string(unused)}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", ""}},
        "SDL cannot open a window"},
   };
-  for (const Case& c : cases) {
+  for (Case& c : cases) {
+    const Environment more = window_environment();
+    c.env.insert(c.env.end(), more.begin(), more.end());
     const ToolResult run = run_tool({"sh", "-c", "cd \"$0\" && exec \"$1\" --simulate --display window 2>&1",
                                      dir.string(), std::string(PELM_BINARY_DIR) + "/pelm"},
                                     c.env);
