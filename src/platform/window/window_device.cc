@@ -72,6 +72,10 @@ WindowDevice::WindowDevice(SignalWatch& signals, Fonts fonts) : signals_(signals
   signal_event_ = SDL_RegisterEvents(1);
   if (signal_event_ == static_cast<std::uint32_t>(-1)) unavailable("SDL has no event type left");
   SDL_StartTextInput();
+  // The program has no use for the mouse; its moves would only wake the waits.
+  for (const Uint32 type : {SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP, SDL_MOUSEWHEEL}) {
+    SDL_EventState(type, SDL_IGNORE);
+  }
   relay_.emplace(signals_.end_fd(), signal_event_);
 }
 
@@ -188,6 +192,10 @@ std::optional<Key> WindowDevice::poll_key() {
   signals_.wait(-1, 0, std::chrono::milliseconds(0));
   take_events();
   if (window_stale_) redraw();
+  return take_key();
+}
+
+std::optional<Key> WindowDevice::take_key() {
   if (keys_.empty()) return std::nullopt;
   const Key key = keys_.front();
   keys_.pop_front();
@@ -214,11 +222,7 @@ Key WindowDevice::wait_key(const Screen& screen) {
     const Clock::time_point now = Clock::now();
     show(screen, now, true);
     tone_.settle(now);
-    if (!keys_.empty()) {
-      const Key key = keys_.front();
-      keys_.pop_front();
-      return key;
-    }
+    if (const std::optional<Key> key = take_key()) return *key;
     SDL_Event event;
     if (SDL_WaitEventTimeout(&event, wait_timeout_ms(screen, Clock::now())) == 1) {
       handle(event);

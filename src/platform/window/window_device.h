@@ -57,6 +57,7 @@ class WindowDevice : public ConsoleDevice {
 
   void open_window();
   void take_events();
+  std::optional<Key> take_key();
   void handle(const SDL_Event& event);
   void ring_bells(const Screen& screen, Clock::time_point now);
   void show(const Screen& screen, Clock::time_point now, bool now_or_never);
