@@ -97,6 +97,7 @@ class BrokenFile : public InputFile {
  public:
   explicit BrokenFile(int failing_read) : failing_read_(failing_read) {}
   bool at_end() override { return false; }
+  bool line_ended() const override { return true; }
   std::string read_line() override {
     if (++reads_ >= failing_read_) throw Error(kDeviceIoError);
     return "fine";
@@ -111,6 +112,9 @@ class BrokenFiles : public FileSystem {
  public:
   std::unique_ptr<InputFile> open_for_reading(const std::string&) override { return std::make_unique<BrokenFile>(3); }
   std::unique_ptr<OutputFile> create_replacing(const std::string&) override { throw Error(kPermissionDenied); }
+  std::unique_ptr<AppendingFile> create_appending(const std::string&, Existing) override {
+    throw Error(kPermissionDenied);
+  }
 };
 
 TEST(HelpPager, FailingReadEndsThePaging) {

@@ -30,16 +30,19 @@ class PosixInputFile : public InputFile {
   PosixInputFile& operator=(const PosixInputFile&) = delete;
 
   bool at_end() override { return begin_ == end_ && !fill(); }
+  bool line_ended() const override { return line_ended_; }
 
   std::string read_line() override {
     if (at_end()) throw Error(kInputPastEnd);
     std::string line;
+    line_ended_ = false;
     do {
       const char* start = buffer_.data() + begin_;
       const auto* lf = static_cast<const char*>(std::memchr(start, '\n', end_ - begin_));
       if (lf != nullptr) {
         line.append(start, lf);
         begin_ += static_cast<std::size_t>(lf - start) + 1;
+        line_ended_ = true;
         break;
       }
       line.append(start, end_ - begin_);
@@ -68,6 +71,7 @@ class PosixInputFile : public InputFile {
   std::vector<char> buffer_;
   std::size_t begin_ = 0, end_ = 0;
   bool eof_ = false;
+  bool line_ended_ = true;
 };
 
 // Makes the rename of a commit last across a power cut; a folder that
@@ -146,6 +150,34 @@ class PosixOutputFile : public OutputFile {
   int failure_ = 0;
 };
 
+class PosixAppendingFile : public AppendingFile {
+ public:
+  explicit PosixAppendingFile(int fd) : fd_(fd) {}
+  ~PosixAppendingFile() override { ::close(fd_); }
+  PosixAppendingFile(const PosixAppendingFile&) = delete;
+  PosixAppendingFile& operator=(const PosixAppendingFile&) = delete;
+
+  void append_line(std::string_view text) override {
+    line_.assign(text);
+    line_ += '\n';
+    for (;;) {
+      const ssize_t n = ::write(fd_, line_.data(), line_.size());
+      if (n == static_cast<ssize_t>(line_.size())) break;
+      if (n < 0 && errno == EINTR) continue;
+      const int code = n < 0 ? error_code_from_errno(errno, kDeviceIoError) : kDiskFull;
+      // A part of a line would make the file end in a line that is no frame.
+      if (n > 0 && ::ftruncate(fd_, size_) != 0) throw Error(error_code_from_errno(errno, kDeviceIoError));
+      throw Error(code);
+    }
+    size_ += static_cast<off_t>(line_.size());
+  }
+
+ private:
+  int fd_;
+  off_t size_ = 0;  // the file holds this much, all whole lines
+  std::string line_;
+};
+
 // The rename of a commit would replace a write-protected file or take the
 // place of a folder; both are refused up front, as an in-place write would be.
 void check_replaceable(const std::string& target) {
@@ -179,6 +211,20 @@ std::unique_ptr<OutputFile> PosixFileSystem::create_replacing(const std::string&
     if (errno != EEXIST) raise_errno(kPathFileAccessError);
   }
   throw Error(kPathFileAccessError);
+}
+
+std::unique_ptr<AppendingFile> PosixFileSystem::create_appending(const std::string& name, Existing existing) {
+  const int exclusive = existing == Existing::kRefuse ? O_EXCL : O_TRUNC;
+  // Non-blocking, so that a FIFO of that name cannot hold the open up.
+  const int flags = O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK | exclusive;
+  const int fd = ::open(path_of(name).c_str(), flags, 0666);
+  if (fd < 0) raise_errno(kPathFileAccessError);
+  struct stat st{};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    throw Error(kPathFileAccessError);
+  }
+  return std::make_unique<PosixAppendingFile>(fd);
 }
 
 }  // namespace pelm

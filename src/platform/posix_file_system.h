@@ -16,9 +16,11 @@ class PosixFileSystem : public FileSystem {
 
   std::unique_ptr<InputFile> open_for_reading(const std::string& name) override;
   std::unique_ptr<OutputFile> create_replacing(const std::string& name) override;
+  std::unique_ptr<AppendingFile> create_appending(const std::string& name, Existing existing) override;
 
  private:
-  std::string path_of(const std::string& name) const { return folder_ + "/" + name; }
+  // A name from the command line may be a path of its own.
+  std::string path_of(const std::string& name) const { return name.starts_with('/') ? name : folder_ + "/" + name; }
 
   std::string folder_;
   unsigned temporaries_made_ = 0;  // keeps temporary names of one run apart

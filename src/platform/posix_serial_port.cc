@@ -6,6 +6,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -151,6 +152,35 @@ void PosixSerialPort::refill() {
     } else if (errno != EINTR) {
       throw Error(kDeviceIoError, std::string("read from the sensor: ") + std::strerror(errno));
     }
+  }
+}
+
+std::size_t PosixSerialPort::read_available(std::span<std::uint8_t> bytes) {
+  require_open();
+  std::size_t taken = 0;
+  while (taken < bytes.size() && (next_ < end_ || refill_now())) {
+    const std::size_t n = std::min(bytes.size() - taken, end_ - next_);
+    std::copy_n(buffer_.begin() + static_cast<std::ptrdiff_t>(next_), n, bytes.begin() + static_cast<std::ptrdiff_t>(taken));
+    next_ += n;
+    taken += n;
+  }
+  return taken;
+}
+
+// One read of what the driver holds; false when it holds nothing. A line
+// that hung up or failed raises, as for a blocking read.
+bool PosixSerialPort::refill_now() {
+  for (;;) {
+    const ssize_t n = ::read(fd_, buffer_.data(), buffer_.size());
+    if (n > 0) {
+      next_ = 0;
+      end_ = static_cast<std::size_t>(n);
+      check_line_errors();
+      return true;
+    }
+    if (n == 0) throw Error(kDeviceIoError, "the sensor line hung up");
+    if (errno == EAGAIN) return false;
+    if (errno != EINTR) throw Error(kDeviceIoError, std::string("read from the sensor: ") + std::strerror(errno));
   }
 }
 

@@ -29,9 +29,14 @@ class PosixSerialPort final : public SerialPort {
   void open(const std::string& device) override;
   void write(std::span<const std::uint8_t> bytes) override;
   std::uint8_t read_byte() override;
+  std::size_t read_available(std::span<std::uint8_t> bytes) override;
   void discard_input() override;
   void close() override;
   bool is_open() const override { return fd_ >= 0; }
+  // For a poll on the line beside other descriptors; -1 while closed. Poll
+  // it only once read_available() has returned 0, since bytes already taken
+  // from the driver wait in the port's own buffer.
+  int descriptor() const { return fd_; }
 
  private:
   // Line error counts kept by drivers that have them (not ptys).
@@ -42,6 +47,7 @@ class PosixSerialPort final : public SerialPort {
 
   void configure(const std::string& device);
   void refill();
+  bool refill_now();
   void wait_for(short events);
   void check_line_errors();
   std::optional<LineErrors> line_errors() const;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -18,6 +19,9 @@ class SerialPort {
   virtual void write(std::span<const std::uint8_t> bytes) = 0;
   // Waits without a time limit until a byte has arrived.
   virtual std::uint8_t read_byte() = 0;
+  // Takes what has arrived, at most bytes.size(), without waiting: 0 when
+  // nothing has. For loops that wait on the line and the keys at once.
+  virtual std::size_t read_available(std::span<std::uint8_t> bytes) = 0;
   // Drops input that has arrived but not been read.
   virtual void discard_input() = 0;
   // Never blocks; pending output is dropped. Closing a closed port does nothing.

@@ -164,7 +164,10 @@ void TerminalDevice::paint() {
     paint_too_small();
     return;
   }
-  if (!painted_valid_) clear();
+  if (!painted_valid_) {
+    clear();
+    message_row_valid_ = false;
+  }
   for (int row = 1; row <= kTextRows; ++row) {
     for (int col = 1; col <= kTextCols; ++col) {
       const int i = cell_index(row, col);
@@ -199,6 +202,7 @@ void TerminalDevice::resize() {
     resizeterm(size.ws_row, size.ws_col);
   }
   painted_valid_ = false;
+  message_row_valid_ = false;
   showing_too_small_ = false;
   paint();
 }
@@ -207,7 +211,25 @@ void TerminalDevice::present(const Screen& screen) {
   if (terminal_ == nullptr) return;
   render(screen);
   paint();
+  paint_message(screen.message);
   ring_bells(screen);
+}
+
+// The message line goes on the row below the screen where the terminal has
+// one; plain words, so only printable ASCII is drawn.
+void TerminalDevice::paint_message(const std::string& message) {
+  if (!fits() || getmaxy(stdscr) <= kTextRows) return;
+  if (message_row_valid_ && message == painted_message_) return;
+  std::string shown;
+  for (const char c : message) shown += (c >= 32 && c < 127) ? c : '?';
+  move(kTextRows, 0);
+  attrset(A_NORMAL);
+  addnstr(shown.c_str(), std::min(static_cast<int>(shown.size()), getmaxx(stdscr) - 1));
+  clrtoeol();
+  place_cursor();
+  refresh();
+  painted_message_ = message;
+  message_row_valid_ = true;
 }
 
 std::optional<Key> TerminalDevice::read_key() {
@@ -233,14 +255,18 @@ Key TerminalDevice::wait_key(const Screen& screen) {
   present(screen);
   for (;;) {
     if (const auto key = read_key()) return *key;
-    const short events = signals_.wait(STDIN_FILENO, POLLIN);
-    // A hang-up, or input that is ready but holds nothing (its end), means
-    // no key can come: end as on a hang-up rather than wait on a
-    // descriptor that is always ready.
-    int pending = 0;
-    if ((events & POLLIN) == 0 || ioctl(STDIN_FILENO, FIONREAD, &pending) != 0 || pending == 0) {
-      throw Terminated(SIGHUP);
-    }
+    check_key_events(signals_.wait(STDIN_FILENO, POLLIN));
+  }
+}
+
+// A hang-up, or input that is ready but holds nothing (its end), means no
+// key can come: end as on a hang-up rather than wait on a descriptor that
+// is always ready.
+void TerminalDevice::check_key_events(short revents) const {
+  if (revents == 0) return;
+  int pending = 0;
+  if ((revents & POLLIN) == 0 || ioctl(STDIN_FILENO, FIONREAD, &pending) != 0 || pending == 0) {
+    throw Terminated(SIGHUP);
   }
 }
 

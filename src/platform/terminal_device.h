@@ -2,6 +2,7 @@
 
 #include <array>
 #include <optional>
+#include <string>
 
 #include "platform/console_device.h"
 #include "platform/signal_watch.h"
@@ -30,6 +31,12 @@ class TerminalDevice : public ConsoleDevice {
   std::optional<Key> poll_key() override;
   Key wait_key(const Screen& screen) override;
 
+  // For a wait on the keys beside other input: the descriptor keys come
+  // from, and a look at what a poll reported for it, which raises
+  // Terminated(SIGHUP) when no key can come any more, as wait_key does.
+  int key_descriptor() const { return 0; }
+  void check_key_events(short revents) const;
+
   // Gives the terminal back as it was found: modes, cursor, colours, the
   // normal screen. Safe to call more than once; the device is unusable after.
   void restore();
@@ -53,6 +60,7 @@ class TerminalDevice : public ConsoleDevice {
   bool fits() const;
   void paint();
   void paint_too_small();
+  void paint_message(const std::string& message);
   void place_cursor();
   void draw(int row, int col, const Glyph& glyph);
   void resize();
@@ -71,6 +79,8 @@ class TerminalDevice : public ConsoleDevice {
   std::optional<std::pair<int, int>> cursor_;  // (row, column) to show it at
   bool cursor_visible_ = false;
   unsigned long beeps_rung_ = 0;
+  std::string painted_message_;
+  bool message_row_valid_ = false;
 };
 
 }  // namespace pelm

@@ -16,16 +16,15 @@
 #include "platform/graphics.h"
 #include "platform/key_wait.h"
 #include "sensor/level_colors.h"
+#include "sensor/map_box.h"
 #include "sensor/sensor_link.h"
 #include "storage/frame_file.h"
 
 namespace pelm {
 namespace {
 
-constexpr int kGrey = 7;
-constexpr int kBoxWidth = 2 * Frame::kDataCols;  // two blocks a cell
+constexpr int kGrey = kMapGrey;
 constexpr int kRowBelowBox = Frame::kDataRows + 3;
-const std::string kTwoBlocks = "\xDB\xDB";
 // Two horizontal lines, then back to where they started.
 const std::string kMarker = "\xC4\xC4\x1D\x1D";
 
@@ -62,27 +61,8 @@ class AcquisitionScreen {
   }
 
  private:
-  // 1550 to 1640. The box and its first side are drawn in the colours the
-  // caller left, light grey on black.
-  void draw_box_and_legend() {
-    // Cleared after the switch, so the page shown is blank whichever mode
-    // the caller left.
-    graphics_.enter_text_mode();
-    console_.clear();
-    console_.print("\xDA" + std::string(kBoxWidth, '\xC4') + "\xBF");
-    console_.end_line();
-    for (int level = 0; level < static_cast<int>(kLevelColors.size()); ++level) {
-      console_.print("\xB3" + std::string(kBoxWidth, ' ') + "\xB3 ");
-      console_.set_color(kLevelColors[static_cast<std::size_t>(level)], 0, 0);
-      console_.print(kTwoBlocks + " ");
-      console_.set_color(kGrey, 0, 0);
-      console_.print_number(static_cast<float>(level));
-      console_.end_line();
-    }
-    console_.print("\xC0" + std::string(kBoxWidth, '\xC4') + "\xD9");
-    console_.end_line();
-    console_.present();
-  }
+  // 1550 to 1640.
+  void draw_box_and_legend() { pelm::draw_box_and_legend(console_, graphics_, level_numbers()); }
 
   // Errors of this screen are reported below the box, one row under the
   // other, never inside the map: the steps that can fail run with the
@@ -120,9 +100,7 @@ class AcquisitionScreen {
   void take(int row, int col, float value) {
     state_.frame.set(row, col, value);
     if (file_ != nullptr && !write_failed_) write_value(value);
-    console_.set_cursor(row + 1, 2 * col);
-    console_.set_color(level_color(value), 0, 0);
-    console_.print(kTwoBlocks);
+    paint_cell(console_, row, col, level_color(value));
     if (col != Frame::kDataCols) {
       console_.set_color(kGrey, 0, 0);
       console_.print(kMarker);

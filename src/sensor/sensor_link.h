@@ -21,6 +21,7 @@ class SensorLink {
   // next frame, then sends one request.
   void send_request();
   std::uint8_t read_byte() { return port_.read_byte(); }
+  std::size_t read_available(std::span<std::uint8_t> bytes) { return port_.read_available(bytes); }
   void close() { port_.close(); }
   bool is_open() const { return port_.is_open(); }
   const std::string& device() const { return device_; }

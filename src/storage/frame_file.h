@@ -29,6 +29,10 @@ ParsedNumber parse_frame_line(std::string_view line);
 // error 6 (overflow) instead of giving infinity.
 float frame_line_value(std::string_view line);
 
+// Writes the frame in place of the stored one, all or nothing: after a
+// failure (pelm::Error) the stored frame is as it was.
+void save_frame(FileSystem& files, const Frame& frame);
+
 // Steps 2270 to 2340: fills the 160 data cells of `frame` from the stored
 // frame. False when a step failed and was reported: the load stops there and
 // the cells read so far keep their new values.
