@@ -1,5 +1,8 @@
 #include "control/live_sources.h"
 
+#include <exception>
+#include <utility>
+
 #include "common/number_format.h"
 #include "sensor/sensor_link.h"
 
@@ -72,17 +75,25 @@ void ReplayFrames::pause(SteadyTime now) {
 }
 
 std::optional<RawFrame> ReplayFrames::poll(SteadyTime now) {
+  if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
   std::optional<RawFrame> newest;
   while (!paused_at_ && next_ && due_ <= now) {
     const RecordedFrame shown = *next_;
     newest = shown.values;
-    next_ = reader_->next();
+    try {
+      next_ = reader_->next();
+    } catch (...) {
+      // The frame in hand still shows; the failure comes with the next poll.
+      next_.reset();
+      failure_ = std::current_exception();
+    }
     if (next_) due_ = next_due(due_, shown.time, next_->time, speed_);
   }
   return newest;
 }
 
 std::optional<SteadyTime> ReplayFrames::deadline() const {
+  if (failure_) return SteadyTime{};  // at once
   if (paused_at_ || !next_) return std::nullopt;
   return due_;
 }

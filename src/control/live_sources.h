@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
@@ -71,7 +72,7 @@ class ReplayFrames : public LiveFrames {
   std::optional<RawFrame> poll(SteadyTime now) override;
   std::optional<SteadyTime> deadline() const override;
   std::string recover(SteadyTime now) override;
-  bool ended() const override { return started_ && !next_; }
+  bool ended() const override { return started_ && !next_ && !failure_; }
 
  private:
   std::unique_ptr<RecordingReader> reader_;
@@ -81,6 +82,7 @@ class ReplayFrames : public LiveFrames {
   std::optional<SteadyTime> paused_at_;
   std::optional<RecordedFrame> next_;
   SteadyTime due_{};
+  std::exception_ptr failure_;  // of reading ahead, raised on the next poll
 };
 
 }  // namespace pelm

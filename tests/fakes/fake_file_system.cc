@@ -9,9 +9,11 @@ class FakeInputFile : public InputFile {
  public:
   explicit FakeInputFile(std::string content) : content_(std::move(content)) {}
   bool at_end() override { return pos_ >= content_.size(); }
+  bool line_ended() const override { return line_ended_; }
   std::string read_line() override {
     if (at_end()) throw Error(kInputPastEnd);
     const std::size_t lf = content_.find('\n', pos_);
+    line_ended_ = lf != std::string::npos;
     const std::size_t end = lf == std::string::npos ? content_.size() : lf;
     std::string line = content_.substr(pos_, end - pos_);
     pos_ = lf == std::string::npos ? content_.size() : lf + 1;
@@ -22,9 +24,23 @@ class FakeInputFile : public InputFile {
  private:
   std::string content_;
   std::size_t pos_ = 0;
+  bool line_ended_ = true;
 };
 
 }  // namespace
+
+class FakeAppendingFile : public AppendingFile {
+ public:
+  FakeAppendingFile(FakeFileSystem& fs, std::string name) : fs_(fs), name_(std::move(name)) {}
+  void append_line(std::string_view text) override {
+    if (++fs_.writes_ == fs_.fail_write_at) throw Error(fs_.fail_write_code);
+    fs_.files[name_] += std::string(text) + "\n";
+  }
+
+ private:
+  FakeFileSystem& fs_;
+  std::string name_;
+};
 
 class FakeOutputFile : public OutputFile {
  public:
@@ -61,6 +77,13 @@ std::unique_ptr<InputFile> FakeFileSystem::open_for_reading(const std::string& n
 std::unique_ptr<OutputFile> FakeFileSystem::create_replacing(const std::string& name) {
   if (fail_create) throw Error(*fail_create);
   return std::make_unique<FakeOutputFile>(*this, name);
+}
+
+std::unique_ptr<AppendingFile> FakeFileSystem::create_appending(const std::string& name, Existing existing) {
+  if (fail_create) throw Error(*fail_create);
+  if (existing == Existing::kRefuse && files.contains(name)) throw Error(kPathFileAccessError);
+  files[name].clear();
+  return std::make_unique<FakeAppendingFile>(*this, name);
 }
 
 }  // namespace pelm

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
+#include <optional>
 #include <map>
 #include <span>
 #include <string>
@@ -23,6 +27,13 @@ class FakeSerialPort : public SerialPort {
   std::map<int, int> fail_open_at, fail_write_at, fail_read_at;
   int fail_every_open = 0, fail_every_write = 0, fail_every_read = 0;
 
+  // With a clock, the bytes of a reply arrive one per byte_time after the
+  // request, as on the line, and read_available() takes only those that
+  // have; without one every reply is there at once. read_byte() never waits.
+  using Time = std::chrono::steady_clock::time_point;
+  std::function<Time()> clock;
+  std::chrono::nanoseconds byte_time{0};
+
   std::vector<std::uint8_t> written;
   std::vector<std::string> opened;
   int opens = 0, writes = 0, reads = 0, closes = 0, discards = 0;
@@ -39,7 +50,12 @@ class FakeSerialPort : public SerialPort {
     fail_if(fail_every_write, fail_write_at, writes);
     written.insert(written.end(), bytes.begin(), bytes.end());
     if (!replies.empty()) {
-      pending_.insert(pending_.end(), replies.front().begin(), replies.front().end());
+      Time arrival = clock ? std::max(clock(), line_free_at_) : Time{};
+      for (const std::uint8_t byte : replies.front()) {
+        arrival += byte_time;
+        pending_.push_back({byte, arrival});
+      }
+      line_free_at_ = arrival;
       replies.pop_front();
     }
   }
@@ -49,9 +65,25 @@ class FakeSerialPort : public SerialPort {
     fail_if(fail_every_read, fail_read_at, reads);
     // A real port would wait for ever; a test that gets here has a fault.
     if (pending_.empty()) throw Error(kDeviceIoError, "fake port: no reply byte left");
-    const std::uint8_t b = pending_.front();
+    const std::uint8_t b = pending_.front().byte;
     pending_.pop_front();
     return b;
+  }
+  std::size_t read_available(std::span<std::uint8_t> bytes) override {
+    require_open();
+    ++reads;
+    fail_if(fail_every_read, fail_read_at, reads);
+    std::size_t n = 0;
+    while (n < bytes.size() && !pending_.empty() && (!clock || pending_.front().arrival <= clock())) {
+      bytes[n++] = pending_.front().byte;
+      pending_.pop_front();
+    }
+    return n;
+  }
+  // When the next byte of a reply arrives; nothing when none is on its way.
+  std::optional<Time> next_arrival() const {
+    if (!open_ || pending_.empty()) return std::nullopt;
+    return pending_.front().arrival;
   }
   void discard_input() override {
     ++discards;
@@ -73,8 +105,13 @@ class FakeSerialPort : public SerialPort {
     const auto it = at.find(count);
     if (it != at.end()) throw Error(it->second);
   }
+  struct Arriving {
+    std::uint8_t byte;
+    Time arrival;
+  };
   bool open_ = false;
-  std::deque<std::uint8_t> pending_;
+  std::deque<Arriving> pending_;
+  Time line_free_at_{};
 };
 
 }  // namespace pelm
