@@ -50,7 +50,7 @@ int LiveSession::run() {
     }
     take_frames();
     try {
-      waits_.wait_any(frames_.deadline());
+      waits_.wait_any(frames_.deadline(), frames_.watch_line() ? InputWait::Watch::kKeysAndLine : InputWait::Watch::kKeys);
     } catch (const Error& error) {
       failure(failure_text(error));
     }

@@ -30,6 +30,8 @@ class LiveFrames {
   // or RecordingError; the view shows it, then calls recover().
   virtual std::optional<RawFrame> poll(SteadyTime now) = 0;
   virtual std::optional<SteadyTime> deadline() const = 0;
+  // Whether input on the sensor line may bring what deadline() waits for.
+  virtual bool watch_line() const { return false; }
   // After a failure: gets ready to try again, or stops, and says which.
   virtual std::string recover(SteadyTime now) = 0;
   // True once there is nothing more to come.
@@ -50,6 +52,7 @@ class SensorFrames : public LiveFrames {
   void pause(SteadyTime now) override;
   std::optional<RawFrame> poll(SteadyTime now) override;
   std::optional<SteadyTime> deadline() const override;
+  bool watch_line() const override { return stream_.wants_line(); }
   std::string recover(SteadyTime now) override;
 
  private:

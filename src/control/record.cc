@@ -41,7 +41,7 @@ class Recorder {
     for (;;) {
       const std::optional<RawFrame> raw = stream_.take(waits_.now());
       if (!raw) {
-        waits_.wait_any(stream_.deadline());
+        waits_.wait_any(stream_.deadline(), stream_.wants_line() ? InputWait::Watch::kKeysAndLine : InputWait::Watch::kKeys);
         continue;
       }
       const LocalTime stamp = wall_.local_now();

@@ -14,10 +14,13 @@ class InputWait {
   using Time = std::chrono::steady_clock::time_point;
 
   virtual ~InputWait() = default;
+  // What wakes the wait besides its deadline.
+  enum class Watch { kKeysAndLine, kKeys };
+
   virtual Time now() = 0;
   // Without a deadline it waits for input alone. Returning early is allowed:
   // the caller looks at what is there and at the time, then waits again.
-  virtual void wait_any(std::optional<Time> deadline) = 0;
+  virtual void wait_any(std::optional<Time> deadline, Watch watch) = 0;
 };
 
 }  // namespace pelm

@@ -13,10 +13,10 @@ namespace pelm {
 
 InputWait::Time PollInputWait::now() { return std::chrono::steady_clock::now(); }
 
-void PollInputWait::wait_any(std::optional<Time> deadline) {
+void PollInputWait::wait_any(std::optional<Time> deadline, Watch watch) {
   std::array<pollfd, 2> fds = {{
       {keys_ != nullptr ? keys_->key_descriptor() : -1, POLLIN, 0},
-      {port_.descriptor(), POLLIN, 0},
+      {watch == Watch::kKeysAndLine ? port_.descriptor() : -1, POLLIN, 0},
   }};
   signals_.wait_any(fds, deadline);
   if (keys_ != nullptr) keys_->check_key_events(fds[0].revents);

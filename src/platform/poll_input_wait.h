@@ -19,7 +19,7 @@ class PollInputWait : public InputWait {
   Time now() override;
   // A sensor line that went dead raises pelm::Error (57) here, as a read of
   // it would; a terminal that is gone raises Terminated.
-  void wait_any(std::optional<Time> deadline) override;
+  void wait_any(std::optional<Time> deadline, Watch watch) override;
 
  private:
   SignalWatch& signals_;

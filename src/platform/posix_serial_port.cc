@@ -155,16 +155,15 @@ void PosixSerialPort::refill() {
   }
 }
 
+// What is buffered, or else one read of what the driver holds: a loop that
+// woke for input costs one read, and none that comes back empty.
 std::size_t PosixSerialPort::read_available(std::span<std::uint8_t> bytes) {
   require_open();
-  std::size_t taken = 0;
-  while (taken < bytes.size() && (next_ < end_ || refill_now())) {
-    const std::size_t n = std::min(bytes.size() - taken, end_ - next_);
-    std::copy_n(buffer_.begin() + static_cast<std::ptrdiff_t>(next_), n, bytes.begin() + static_cast<std::ptrdiff_t>(taken));
-    next_ += n;
-    taken += n;
-  }
-  return taken;
+  if (bytes.empty() || (next_ == end_ && !refill_now())) return 0;
+  const std::size_t n = std::min(bytes.size(), end_ - next_);
+  std::copy_n(buffer_.begin() + static_cast<std::ptrdiff_t>(next_), n, bytes.begin());
+  next_ += n;
+  return n;
 }
 
 // One read of what the driver holds; false when it holds nothing. A line

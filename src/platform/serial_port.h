@@ -19,8 +19,10 @@ class SerialPort {
   virtual void write(std::span<const std::uint8_t> bytes) = 0;
   // Waits without a time limit until a byte has arrived.
   virtual std::uint8_t read_byte() = 0;
-  // Takes what has arrived, at most bytes.size(), without waiting: 0 when
-  // nothing has. For loops that wait on the line and the keys at once.
+  // Takes bytes that have arrived, at most bytes.size(), without waiting: 0
+  // when none have. It may take fewer than have arrived; a loop calls it
+  // until it returns 0 or fewer than asked before it waits again. For loops
+  // that wait on the line and the keys at once.
   virtual std::size_t read_available(std::span<std::uint8_t> bytes) = 0;
   // Drops input that has arrived but not been read.
   virtual void discard_input() = 0;

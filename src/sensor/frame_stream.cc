@@ -5,12 +5,14 @@
 
 #include "common/error.h"
 #include "common/number_format.h"
+#include "common/sensor_line.h"
 #include "sensor/sensor_link.h"
 
 namespace pelm {
 
 void FrameStream::request(Time now) {
   awaiting_ = false;
+  quiet_until_.reset();
   if (!link_.is_open()) link_.open();
   link_.send_request();
   received_ = 0;
@@ -19,19 +21,31 @@ void FrameStream::request(Time now) {
 }
 
 std::optional<RawFrame> FrameStream::take(Time now) {
+  quiet_until_.reset();
   if (!awaiting_) {
     drop_unasked();
     return std::nullopt;
   }
+  std::size_t arrived = 0;
   for (;;) {
+    const std::size_t wanted = reply_.size() - received_;
     const std::size_t n = link_.read_available(std::span(reply_).subspan(received_));
-    if (n == 0) break;
     received_ += n;
-    last_heard_ = now;
+    arrived += n;
     if (received_ == reply_.size()) {
       awaiting_ = false;
       return reply_;
     }
+    if (n < wanted) break;
+  }
+  if (arrived > 0) {
+    last_heard_ = now;
+    // The rest cannot come faster than the line carries it, so the loop
+    // need not wake for each byte until then. It looks again a few bytes
+    // early, and takes the last ones as they come, so that a byte sent a
+    // little late costs the frame no more than that.
+    const std::size_t left = reply_.size() - received_;
+    if (left > kBytesWatched) quiet_until_ = now + (left - kBytesWatched) * line::kByteTime;
   }
   if (timeout_.count() > 0 && now - last_heard_ >= timeout_) {
     awaiting_ = false;
@@ -52,8 +66,11 @@ void FrameStream::drop_unasked() {
 }
 
 std::optional<FrameStream::Time> FrameStream::deadline() const {
-  if (!awaiting_ || timeout_.count() <= 0) return std::nullopt;
-  return last_heard_ + timeout_;
+  if (!awaiting_) return std::nullopt;
+  std::optional<Time> deadline;
+  if (timeout_.count() > 0) deadline = last_heard_ + timeout_;
+  if (quiet_until_ && (!deadline || *quiet_until_ < *deadline)) deadline = quiet_until_;
+  return deadline;
 }
 
 }  // namespace pelm

@@ -12,7 +12,8 @@ class SensorLink;
 
 // Frames from the sensor one after the other, for a loop that waits on the
 // keys too: a request, then the reply's bytes as they arrive. Nothing here
-// waits; the loop waits (platform/input_wait.h) and calls take() again.
+// waits; the loop waits (platform/input_wait.h) until deadline() or input,
+// on the line only while wants_line(), and calls take() again.
 class FrameStream {
  public:
   using Time = std::chrono::steady_clock::time_point;
@@ -29,12 +30,18 @@ class FrameStream {
   // and then nothing is awaited until the next request. Raises pelm::Error
   // for a failed read and for a reply that has stopped for the time-out.
   std::optional<RawFrame> take(Time now);
-  // When take() must be called even without input: the time-out.
+  // When take() must be called even without input: the time-out, or the
+  // time the rest of a reply coming at the line's pace can be in.
   std::optional<Time> deadline() const;
+  // Whether the loop should wake for input on the line: not while the rest
+  // of a reply cannot be in yet, which spares it a wake-up for each byte.
+  bool wants_line() const { return !quiet_until_; }
   // Awaits nothing more; what is left of the reply is dropped as it comes.
   void stop() { awaiting_ = false; }
 
  private:
+  static constexpr std::size_t kBytesWatched = 4;  // at the end of a reply, one by one
+
   void drop_unasked();
 
   SensorLink& link_;
@@ -43,6 +50,7 @@ class FrameStream {
   std::size_t received_ = 0;
   bool awaiting_ = false;
   Time last_heard_{};  // the request, or the latest byte
+  std::optional<Time> quiet_until_;
 };
 
 }  // namespace pelm

@@ -40,9 +40,9 @@ class FakeTimeline : public InputWait, public WallClock {
     return {wall_start_.utc + std::chrono::duration_cast<Ms>(now_ - start_), wall_start_.offset};
   }
 
-  void wait_any(std::optional<Time> deadline) override {
+  void wait_any(std::optional<Time> deadline, Watch watch) override {
     std::optional<Time> next = deadline;
-    if (port_ != nullptr) next = earliest(next, port_->next_arrival());
+    if (port_ != nullptr && watch == Watch::kKeysAndLine) next = earliest(next, port_->next_arrival());
     if (!events_.empty()) next = earliest(next, events_.begin()->first);
     if (!next) throw TimelineFault("the loop waits for input that never comes");
     if (*next - start_ > kHorizon) throw TimelineFault("the loop waits past the test's horizon");
