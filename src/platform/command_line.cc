@@ -25,6 +25,8 @@ std::optional<std::string> port_value(const std::vector<std::string>& args, std:
 
 std::string usage_text() {
   return "usage: pelm [--port DEVICE] [--simulate]\n"
+         "       pelm live [SOURCE] [options]      (pelm live --help)\n"
+         "       pelm record [SOURCE] [-n N] -o FILE (pelm record --help)\n"
          "       pelm --help | --version\n"
          "\n"
          "Reads frames from a PELM tactile sensor on a serial line and shows them.\n"
