@@ -20,6 +20,7 @@
 #include "control/startup.h"
 #include "platform/command_line.h"
 #include "platform/console.h"
+#include "platform/exit_cleanup.h"
 #include "platform/graphics.h"
 #include "platform/poll_input_wait.h"
 #include "platform/posix_file_system.h"
@@ -44,16 +45,20 @@ int run(const pelm::Options& options) {
     device = simulated->device();
   }
 
-  SignalWatch signals;
+  // Everything an end must put back is registered here while it is held, so
+  // that the signal thread can put it back itself should the main thread be
+  // stuck when an end signal comes.
+  ExitCleanup cleanup;
+  SignalWatch signals(cleanup);
   RealClock clock(signals);
-  PosixSerialPort port(signals);
+  PosixSerialPort port(signals, &cleanup);
   SensorLink sensor(port, device);
-  PosixFileSystem files;
+  PosixFileSystem files(".", &cleanup);
   Screen screen;
   Graphics graphics(screen);
   ProgramState state;
 
-  TerminalDevice terminal(signals);
+  TerminalDevice terminal(signals, &cleanup);
   Console console(screen, terminal);
   ErrorTrap trap(console, clock, [&sensor] { sensor.close(); });
   Program program{state, console, graphics, sensor, files, trap};
@@ -73,15 +78,16 @@ int run_live_command(const pelm::LiveOptions& options) {
   using namespace pelm;
   std::optional<sim::ChildSensor> simulated;
   const std::string device = options.replay.empty() ? sensor_device(options.port, options.simulate, simulated) : "";
-  SignalWatch signals;
+  ExitCleanup cleanup;
+  SignalWatch signals(cleanup);
   RealClock clock(signals);
-  PosixSerialPort port(signals);
+  PosixSerialPort port(signals, &cleanup);
   SensorLink sensor(port, device);
-  PosixFileSystem files;
+  PosixFileSystem files(".", &cleanup);
   Screen screen;
   Graphics graphics(screen);
   ProgramState state;
-  TerminalDevice terminal(signals);
+  TerminalDevice terminal(signals, &cleanup);
   Console console(screen, terminal);
   ErrorTrap trap(console, clock, [&sensor] { sensor.close(); });
   Program program{state, console, graphics, sensor, files, trap};
@@ -94,10 +100,11 @@ int run_record_command(const pelm::RecordOptions& options) {
   using namespace pelm;
   std::optional<sim::ChildSensor> simulated;
   const std::string device = sensor_device(options.port, options.simulate, simulated);
-  SignalWatch signals;
-  PosixSerialPort port(signals);
+  ExitCleanup cleanup;
+  SignalWatch signals(cleanup);
+  PosixSerialPort port(signals, &cleanup);
   SensorLink sensor(port, device);
-  PosixFileSystem files;
+  PosixFileSystem files(".", &cleanup);
   PollInputWait waits(signals, nullptr, port);
   SystemWallClock wall;
   const auto say = [](const std::string& line) { std::fprintf(stderr, "pelm record: %s\n", line.c_str()); };

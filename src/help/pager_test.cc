@@ -97,11 +97,13 @@ class BrokenFile : public InputFile {
  public:
   explicit BrokenFile(int failing_read) : failing_read_(failing_read) {}
   bool at_end() override { return false; }
-  bool line_ended() const override { return true; }
-  std::string read_line() override {
+  bool read_piece(std::string& piece, std::size_t) override {
     if (++reads_ >= failing_read_) throw Error(kDeviceIoError);
-    return "fine";
+    piece = "fine";
+    return true;
   }
+  void skip_line() override {}
+  bool line_end_seen() const override { return true; }
 
  private:
   int failing_read_;

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include <termios.h>
+
 #include "platform/console_device.h"
 #include "platform/signal_watch.h"
 #include "platform/terminal_palette.h"
@@ -12,6 +14,8 @@ struct screen;  // a curses terminal
 
 namespace pelm {
 
+class ExitCleanup;
+
 // The screen model on a real terminal through curses, and keys from it.
 // The 80 x 25 screen sits at the top left; a smaller terminal shows only a
 // note until it grows. Keys are read as they come (no line editing, no
@@ -19,10 +23,12 @@ namespace pelm {
 //
 // Construct it after the SignalWatch, so that resizes and Ctrl-C never reach
 // curses' own handlers, and destroy it (or call restore) before the program
-// prints anything to the terminal.
+// prints anything to the terminal. Where `cleanup` is given, the terminal's
+// modes as found and the bytes that reset it are registered there while
+// curses holds the terminal.
 class TerminalDevice : public ConsoleDevice {
  public:
-  explicit TerminalDevice(SignalWatch& signals);
+  explicit TerminalDevice(SignalWatch& signals, ExitCleanup* cleanup = nullptr);
   ~TerminalDevice() override;
   TerminalDevice(const TerminalDevice&) = delete;
   TerminalDevice& operator=(const TerminalDevice&) = delete;
@@ -65,8 +71,11 @@ class TerminalDevice : public ConsoleDevice {
   void draw(int row, int col, const Glyph& glyph);
   void resize();
   std::optional<Key> read_key();
+  void register_for_emergency(const termios* found);
 
   SignalWatch& signals_;
+  ExitCleanup* cleanup_;
+  int reset_fd_ = -1;
   struct screen* terminal_ = nullptr;
   ColorMode color_mode_ = ColorMode::kNone;
   std::array<TerminalColor, 16> colors_{};  // by screen colour

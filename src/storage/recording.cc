@@ -167,16 +167,19 @@ void RecordingWriter::write(const RecordedFrame& frame) {
 }
 
 RecordingReader::RecordingReader(FileSystem& files, const std::string& name) : file_(files.open_for_reading(name)) {
-  if (file_->at_end() || !is_recording_header(file_->read_line())) {
+  if (file_->at_end() || !is_recording_header(file_->read_line(kLongestLine))) {
     throw RecordingError(1, "not a recording: the first line is no header time,r1c1,...");
   }
 }
 
 std::optional<RecordedFrame> RecordingReader::next() {
   if (file_->at_end()) return std::nullopt;
-  const std::string line = file_->read_line();
+  std::string line;
+  const bool whole = file_->read_piece(line, kLongestLine);
+  if (!whole) file_->skip_line();
   ++line_number_;
-  if (!file_->line_ended()) return std::nullopt;  // cut short: the end of what was kept
+  if (!file_->line_end_seen()) return std::nullopt;  // cut short: the end of what was kept
+  if (!whole) throw RecordingError(line_number_, "the line is longer than any frame's");
   auto parsed = parse_recording_line(line);
   if (auto* problem = std::get_if<std::string>(&parsed)) throw RecordingError(line_number_, *problem);
   return std::get<RecordedFrame>(parsed);

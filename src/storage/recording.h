@@ -75,10 +75,13 @@ class RecordingWriter {
 };
 
 // Reads a recording a frame at a time, so that a long session is never held
-// whole. The header is checked on opening. Raises RecordingError for a line
-// that is no frame, pelm::Error for the file.
+// whole, and no line longer than the header (the longest a recording has)
+// either. The header is checked on opening. Raises RecordingError for a
+// line that is no frame, pelm::Error for the file.
 class RecordingReader {
  public:
+  static constexpr std::size_t kLongestLine = 2048;
+
   RecordingReader(FileSystem& files, const std::string& name);
   // Nothing at the end, and for a last line cut short.
   std::optional<RecordedFrame> next();
