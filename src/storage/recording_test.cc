@@ -124,6 +124,8 @@ TEST(Recording, GoodAndBadFiles) {
       {"a value with a space", header + line_with(kStamp, " 7") + "\n", 0, 2},
       {"a bad time", header + line_with("2026-12-22T14:03:07", "9") + "\n", 0, 2},
       {"a blank line", header + good + "\n" + good, 0, 3},
+      {"a line longer than any frame's", header + good + line_with(kStamp, "9", 1000) + "\n", 0, 3},
+      {"a long last line cut short", header + good + line_with(kStamp, "9", 1000), 1, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
