@@ -1,40 +1,45 @@
 // pelm: the program's entry. It reads the command line, builds the machine
-// the program runs on (terminal, serial port, files, clock) and hands it to
-// the program; everything else lives in the core library.
+// the program or a command runs on (terminal, serial port, files, clock)
+// and hands it over; everything else lives in the layers.
 
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <variant>
-#include <vector>
 
 #include "common/program.h"
+#include "control/command_line_parser.h"
+#include "control/command_steps.h"
+#include "control/commands.h"
 #include "control/error_trap.h"
 #include "control/functions.h"
 #include "control/live.h"
-#include "control/live_command_line.h"
 #include "control/record.h"
 #include "control/startup.h"
-#include "platform/command_line.h"
 #include "platform/console.h"
 #include "platform/exit_cleanup.h"
 #include "platform/graphics.h"
+#include "platform/offscreen_device.h"
+#include "platform/png_file.h"
 #include "platform/poll_input_wait.h"
 #include "platform/posix_file_system.h"
 #include "platform/posix_serial_port.h"
 #include "platform/real_clock.h"
+#include "platform/screen_renderer.h"
+#include "platform/serial_ports.h"
 #include "platform/signal_watch.h"
 #include "platform/terminal_device.h"
 #include "platform/wall_clock.h"
 #include "sensor/sensor_link.h"
 #include "sim/child_sensor.h"
+#include "storage/recording.h"
 
 namespace {
 
-int run(const pelm::Options& options) {
+int run_interactive(const pelm::Options& options) {
   using namespace pelm;
   // The simulated sensor is forked before signals are blocked and before the
   // terminal is touched.
@@ -66,18 +71,65 @@ int run(const pelm::Options& options) {
   return 0;
 }
 
+// Prints what the command left; a failure to hand over standard output is
+// a file error of its own.
+int finish(const pelm::CommandOutput& output) {
+  std::fwrite(output.err.data(), 1, output.err.size(), stderr);
+  const bool written = std::fwrite(output.out.data(), 1, output.out.size(), stdout) == output.out.size();
+  if (std::fflush(stdout) != 0 || !written) {
+    std::fprintf(stderr, "pelm: standard output: %s\n", std::strerror(errno));
+    return pelm::kStatusFailed;
+  }
+  return output.status;
+}
+
+// A command runs on the same machine as the program, less the terminal: the
+// trap's reports land on a screen nobody sees, and the command prints the
+// failure instead.
+int run_script(const pelm::CommandRequest& request) {
+  using namespace pelm;
+  std::optional<sim::ChildSensor> simulated;
+  std::string device = request.options.port;
+  if (request.options.simulate && needs_sensor(request)) {
+    simulated.emplace(sim::start_child({}));
+    device = simulated->device();
+  }
+
+  // As for the program: what an end signal must put back is registered.
+  ExitCleanup cleanup;
+  SignalWatch signals(cleanup);
+  RealClock clock(signals);
+  PosixSerialPort port(signals, &cleanup);
+  SensorLink sensor(port, device);
+  PosixFileSystem files(".", &cleanup);
+  Screen unseen;
+  OffscreenDevice nobody;
+  Console console(unseen, nobody);
+  ErrorTrap trap(console, clock, [&sensor] { sensor.close(); });
+  CommandSteps steps(trap);
+  CommandMachine machine{
+      files, sensor, steps,
+      [](const Screen& screen, const std::string& path) {
+        write_png_file(path, render_screen(screen, load_console_fonts()));
+      },
+      [] { return list_serial_ports(); }};
+  return finish(run_command(request, machine));
+}
+
 // The sensor's device: the one named, or a simulated sensor forked now,
 // before signals are blocked and the terminal is touched.
-std::string sensor_device(const std::string& port, bool simulate, std::optional<pelm::sim::ChildSensor>& simulated) {
-  if (!simulate) return port;
+std::string sensor_device(const pelm::Options& source, std::optional<pelm::sim::ChildSensor>& simulated) {
+  if (!source.simulate) return source.port;
   simulated.emplace(pelm::sim::start_child({}));
   return simulated->device();
 }
 
-int run_live_command(const pelm::LiveOptions& options) {
+// The live view on the program's machine, with one wait on the keys and
+// the line together.
+int run_live_view(const pelm::LiveOptions& options) {
   using namespace pelm;
   std::optional<sim::ChildSensor> simulated;
-  const std::string device = options.replay.empty() ? sensor_device(options.port, options.simulate, simulated) : "";
+  const std::string device = options.replay.empty() ? sensor_device(options.source, simulated) : "";
   ExitCleanup cleanup;
   SignalWatch signals(cleanup);
   RealClock clock(signals);
@@ -87,19 +139,34 @@ int run_live_command(const pelm::LiveOptions& options) {
   Screen screen;
   Graphics graphics(screen);
   ProgramState state;
-  TerminalDevice terminal(signals, &cleanup);
-  Console console(screen, terminal);
-  ErrorTrap trap(console, clock, [&sensor] { sensor.close(); });
-  Program program{state, console, graphics, sensor, files, trap};
-  PollInputWait waits(signals, &terminal, port);
-  SystemWallClock wall;
-  return run_live(options, program, waits, wall);
+  std::string failure;
+  int status = 0;
+  {
+    TerminalDevice terminal(signals, &cleanup);
+    Console console(screen, terminal);
+    ErrorTrap trap(console, clock, [&sensor] { sensor.close(); });
+    Program program{state, console, graphics, sensor, files, trap};
+    PollInputWait waits(signals, &terminal, port);
+    SystemWallClock wall;
+    try {
+      status = run_live(options, program, waits, wall);
+    } catch (const Error& error) {
+      failure = error.what();
+    } catch (const RecordingError& error) {
+      failure = error.what();
+    }
+  }
+  // Said once the terminal is given back.
+  if (failure.empty()) return status;
+  std::fprintf(stderr, "pelm live: %s: %s\n", options.replay.c_str(), failure.c_str());
+  return kStatusFailed;
 }
 
-int run_record_command(const pelm::RecordOptions& options) {
+// A recording needs no terminal: it tells how it ended on standard error.
+int run_recording(const pelm::RecordOptions& options) {
   using namespace pelm;
   std::optional<sim::ChildSensor> simulated;
-  const std::string device = sensor_device(options.port, options.simulate, simulated);
+  const std::string device = sensor_device(options.source, simulated);
   ExitCleanup cleanup;
   SignalWatch signals(cleanup);
   PosixSerialPort port(signals, &cleanup);
@@ -111,50 +178,28 @@ int run_record_command(const pelm::RecordOptions& options) {
   return run_record(options, sensor, files, waits, wall, say);
 }
 
-// `pelm live` and `pelm record`, until they join the other commands.
-template <class Options>
-int run_command(const std::variant<Options, pelm::EarlyExit>& parsed, int (*run)(const Options&)) {
-  if (const auto* early = std::get_if<pelm::EarlyExit>(&parsed)) {
-    std::fputs(early->out.c_str(), stdout);
-    std::fputs(early->err.c_str(), stderr);
-    return early->status;
-  }
-  return run(std::get<Options>(parsed));
-}
-
-int run_subcommand(const std::string& command, const std::vector<std::string>& args) {
-  if (command == "live") return run_command(pelm::parse_live_command(args), run_live_command);
-  return run_command(pelm::parse_record_command(args), run_record_command);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   // A file-size limit must show as a full disk (61) on a save, not kill the
   // program.
   std::signal(SIGXFSZ, SIG_IGN);
-  if (argc > 1 && (std::string_view(argv[1]) == "live" || std::string_view(argv[1]) == "record")) {
-    try {
-      return run_subcommand(argv[1], std::vector<std::string>(argv + 2, argv + argc));
-    } catch (const pelm::Terminated& t) {
-      return 128 + t.signal;
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "pelm %s: %s\n", argv[1], e.what());
-      return 1;
-    }
-  }
   const pelm::CommandLine command_line = pelm::parse_command_line(argc, argv);
   if (const auto* early = std::get_if<pelm::EarlyExit>(&command_line)) {
     std::fputs(early->out.c_str(), stdout);
     std::fputs(early->err.c_str(), stderr);
     return early->status;
   }
+  const auto* request = std::get_if<pelm::CommandRequest>(&command_line);
   try {
-    return run(std::get<pelm::Options>(command_line));
+    if (request != nullptr) return run_script(*request);
+    if (const auto* live = std::get_if<pelm::LiveOptions>(&command_line)) return run_live_view(*live);
+    if (const auto* record = std::get_if<pelm::RecordOptions>(&command_line)) return run_recording(*record);
+    return run_interactive(std::get<pelm::Options>(command_line));
   } catch (const pelm::Terminated& t) {
     return 128 + t.signal;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "pelm: %s\n", e.what());
-    return 1;
+    return request != nullptr ? pelm::kStatusFailed : 1;
   }
 }

@@ -209,7 +209,7 @@ LiveStatus LiveSession::status() const {
 int run_live(const LiveOptions& options, Program& program, InputWait& waits, WallClock& wall) {
   std::unique_ptr<LiveFrames> frames;
   if (options.replay.empty()) {
-    frames = std::make_unique<SensorFrames>(program.sensor, timeout_of(options.timeout_seconds));
+    frames = std::make_unique<SensorFrames>(program.sensor, timeout_of(options.source.timeout_seconds));
   } else {
     frames = std::make_unique<ReplayFrames>(std::make_unique<RecordingReader>(program.files, options.replay),
                                             base_name(options.replay), options.speed);

@@ -9,6 +9,7 @@
 #include "control/live_sources.h"
 #include "control/live_timing.h"
 #include "control/live_view.h"
+#include "platform/command_line.h"
 #include "platform/console_device.h"
 #include "sensor/color_scale.h"
 #include "sensor/tare.h"
@@ -20,13 +21,13 @@ class InputWait;
 class WallClock;
 
 struct LiveOptions {
-  std::string port = "/dev/ttyS0";  // the sensor's device (main opens it)
-  bool simulate = false;            // the built-in simulated sensor instead
-  std::string replay;               // a recording to play instead of the sensor
-  double speed = 1.0;               // of the replay, times the recorded pace
+  // The sensor's port or --simulate (main opens it), and --timeout: a reply
+  // that stops this long is a failure (0: never).
+  Options source;
+  std::string replay;  // a recording to play instead of the sensor
+  double speed = 1.0;  // of the replay, times the recorded pace
   ColorScale scale;
   int tare_frames = 0;  // the mean of the first N frames is taken off; 0 none
-  double timeout_seconds = 5.0;  // a reply that stops this long is a failure; 0 never
   bool operator==(const LiveOptions&) const = default;
 };
 

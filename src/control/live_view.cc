@@ -88,7 +88,10 @@ LiveView::Look LiveView::look_of(float value, const LiveStatus& status) {
 void LiveView::draw(const LiveStatus& status) {
   labels_ = scale_labels(status.scale);
   console_.set_color(kMapGrey, 0, 0);
-  draw_box_and_legend(console_, graphics_, labels_);
+  // Cleared after the switch, so the page shown is blank whichever mode
+  // the caller left.
+  graphics_.enter_text_mode();
+  draw_map_box(console_, labels_);
   shown_.fill(Look{});
   panel_.fill(std::string(kPanelWidth, ' '));  // what is there: all blank
   show(nullptr, status);
@@ -111,7 +114,7 @@ void LiveView::paint_map(const Frame& frame, const LiveStatus& status) {
       Look& shown = shown_[static_cast<std::size_t>((row - 1) * Frame::kDataCols + (col - 1))];
       const Look look = look_of(frame.at(row, col), status);
       if (look == shown) continue;
-      paint_cell(console_, row, col, look.color, std::string_view(look.text.data(), look.text.size()));
+      paint_map_cell(console_, row, col, look.color, std::string_view(look.text.data(), look.text.size()));
       shown = look;
     }
   }

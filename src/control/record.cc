@@ -32,7 +32,7 @@ class Recorder {
         wall_(wall),
         writer_(writer),
         stream_(sensor, std::chrono::milliseconds(static_cast<long long>(
-                            options.timeout_seconds > 0.0 ? options.timeout_seconds * 1000.0 : 0.0))) {}
+                            options.source.timeout_seconds > 0.0 ? options.source.timeout_seconds * 1000.0 : 0.0))) {}
 
   // Raises pelm::Error for the sensor; a failed write is told apart.
   void run() {

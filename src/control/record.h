@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/command_line.h"
+
 namespace pelm {
 
 class FileSystem;
@@ -12,16 +14,18 @@ class SensorLink;
 class WallClock;
 
 struct RecordOptions {
-  std::string port = "/dev/ttyS0";  // the sensor's device (main opens it)
-  bool simulate = false;            // the built-in simulated sensor instead
-  std::optional<long> frames;       // -n N; without it, until Ctrl-C
-  std::string output;               // -o FILE
-  double timeout_seconds = 5.0;     // a reply that stops this long means the sensor is lost; 0 never
+  // The sensor's port or --simulate (main opens it), and --timeout: a reply
+  // that stops this long means the sensor is lost (0: never).
+  Options source;
+  std::optional<long> frames;  // -n N; without it, until Ctrl-C
+  std::string output;          // -o FILE
   bool operator==(const RecordOptions&) const = default;
 };
 
-// Exit statuses of `pelm record` besides 0 (done: N frames, or Ctrl-C).
-inline constexpr int kRecordFileFailed = 1;
+// Exit statuses of `pelm record` besides 0 (done: N frames, or Ctrl-C): as
+// for the other commands, 3 for a device or file error, the line on
+// standard error telling which.
+inline constexpr int kRecordFileFailed = 3;
 inline constexpr int kRecordSensorLost = 3;
 
 // `pelm record`: frames from the sensor, back to back, to a recording

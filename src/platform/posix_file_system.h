@@ -8,8 +8,9 @@ namespace pelm {
 
 class ExitCleanup;
 
-// Files of one folder on a POSIX system (the current folder unless told).
-// A file being written goes to a temporary file beside it and replaces the
+// Files of one folder on a POSIX system (the current folder unless told);
+// a name may also be a path, relative to that folder or absolute. A file
+// being written goes to a temporary file beside it and replaces the
 // old one only on commit, by a rename: an interrupted or failed save never
 // leaves a half-written file under the real name. The temporary's name
 // carries the process id, so that the next save can tell the temporaries of
@@ -25,9 +26,8 @@ class PosixFileSystem : public FileSystem {
   std::unique_ptr<AppendingFile> create_appending(const std::string& name, Existing existing) override;
 
  private:
-  // A name from the command line may be a path of its own.
   std::string path_of(const std::string& name) const { return name.starts_with('/') ? name : folder_ + "/" + name; }
-  void remove_stale_temporaries(const std::string& name) const;
+  void remove_stale_temporaries(const std::string& folder, const std::string& base) const;
 
   std::string folder_;
   ExitCleanup* cleanup_;

@@ -39,7 +39,7 @@ class AcquisitionScreen {
         steps_(program.trap) {}
 
   bool run() {
-    draw_box_and_legend();
+    start_screen();
     const bool saving = state_.menu_choice == 1.0F;
     // Called by the menu itself (1, or 1.2 which rounds to it) nobody else
     // would hold a failed scan's report on screen before the menu returns.
@@ -51,7 +51,7 @@ class AcquisitionScreen {
     const bool complete = scan();
     if (saving && complete && !write_failed_) commit_file();
     file_.reset();  // without a commit this removes the new file and keeps the old
-    console_.set_color(kGrey, 0, 0);  // 1820
+    console_.set_color(kGrey, 0, 0);  // 1820: as draw_map leaves it
     if (from_menu && !complete) continue_after_failure(console_, kPressReturn);
     if (saving && complete) {
       console_.print_at(22, 2, kPressReturn);  // 1830
@@ -62,7 +62,13 @@ class AcquisitionScreen {
 
  private:
   // 1550 to 1640.
-  void draw_box_and_legend() { pelm::draw_box_and_legend(console_, graphics_, level_numbers()); }
+  void start_screen() {
+    // Cleared after the switch, so the page shown is blank whichever mode
+    // the caller left.
+    graphics_.enter_text_mode();
+    draw_box_and_legend(console_);
+    console_.present();
+  }
 
   // Errors of this screen are reported below the box, one row under the
   // other, never inside the map: the steps that can fail run with the
@@ -100,11 +106,7 @@ class AcquisitionScreen {
   void take(int row, int col, float value) {
     state_.frame.set(row, col, value);
     if (file_ != nullptr && !write_failed_) write_value(value);
-    paint_cell(console_, row, col, level_color(value));
-    if (col != Frame::kDataCols) {
-      console_.set_color(kGrey, 0, 0);
-      console_.print(kMarker);
-    }
+    paint_cell(console_, row, col, value);
     console_.present();  // the map fills on the terminal as the bytes arrive
   }
 
@@ -132,6 +134,24 @@ class AcquisitionScreen {
 };
 
 }  // namespace
+
+void draw_box_and_legend(Console& console) { draw_map_box(console, level_numbers()); }
+
+void paint_cell(Console& console, int row, int col, float value) {
+  paint_map_cell(console, row, col, level_color(value));
+  if (col != Frame::kDataCols) {
+    console.set_color(kGrey, 0, 0);
+    console.print(kMarker);
+  }
+}
+
+void draw_map(Console& console, const Frame& frame) {
+  draw_box_and_legend(console);
+  for (int row = 1; row <= Frame::kDataRows; ++row) {
+    for (int col = 1; col <= Frame::kDataCols; ++col) paint_cell(console, row, col, frame.at(row, col));
+  }
+  console.set_color(kGrey, 0, 0);
+}
 
 bool acquire(Program& program) { return AcquisitionScreen(program).run(); }
 

@@ -5,7 +5,6 @@
 #include "common/frame.h"
 #include "common/number_format.h"
 #include "platform/console.h"
-#include "platform/graphics.h"
 #include "sensor/level_colors.h"
 
 namespace pelm {
@@ -21,10 +20,7 @@ LegendLabels level_numbers() {
   return labels;
 }
 
-void draw_box_and_legend(Console& console, Graphics& graphics, const LegendLabels& labels) {
-  // Cleared after the switch, so the page shown is blank whichever mode
-  // the caller left.
-  graphics.enter_text_mode();
+void draw_map_box(Console& console, const LegendLabels& labels) {
   console.clear();
   console.print("\xDA" + std::string(kBoxWidth, '\xC4') + "\xBF");
   console.end_line();
@@ -38,7 +34,6 @@ void draw_box_and_legend(Console& console, Graphics& graphics, const LegendLabel
   }
   console.print("\xC0" + std::string(kBoxWidth, '\xC4') + "\xD9");
   console.end_line();
-  console.present();
 }
 
 void relabel_legend(Console& console, int level, float label) {
@@ -49,7 +44,7 @@ void relabel_legend(Console& console, int level, float label) {
   console.print(text.size() < room ? text + std::string(room - text.size(), ' ') : text.substr(0, room));
 }
 
-void paint_cell(Console& console, int row, int col, int color, std::string_view two_characters) {
+void paint_map_cell(Console& console, int row, int col, int color, std::string_view two_characters) {
   console.set_cursor(row + 1, 2 * col);
   console.set_color(color, 0, 0);
   console.print(two_characters);

@@ -6,7 +6,6 @@
 namespace pelm {
 
 class Console;
-class Graphics;
 
 // The map of the pad as the acquisition screen and the live view draw it:
 // a box around 16 rows of 10 cells, two characters a cell (data cell
@@ -24,10 +23,10 @@ using LegendLabels = std::array<float, 16>;
 // 0, 1, ..., 15: the acquisition screen's legend, the levels themselves.
 LegendLabels level_numbers();
 
-// 1550 to 1640: switches to the text page, clears it and draws the box and
-// the legend. The box and its first side are drawn in the colours the
-// caller left.
-void draw_box_and_legend(Console& console, Graphics& graphics, const LegendLabels& labels);
+// 1560 to 1640: clears the page and draws the box and the legend with the
+// labels. The box and its first side are drawn in the colours the caller
+// left.
+void draw_map_box(Console& console, const LegendLabels& labels);
 
 // Prints the label of one level again, for a legend whose scale changed,
 // and blanks what an older, longer label left up to kLegendEnd.
@@ -35,6 +34,6 @@ void relabel_legend(Console& console, int level, float label);
 
 // Paints data cell (row, col) of the map: two characters in the colour, on
 // black. The colour stays in force after it.
-void paint_cell(Console& console, int row, int col, int color, std::string_view two_characters = kTwoBlocks);
+void paint_map_cell(Console& console, int row, int col, int color, std::string_view two_characters = kTwoBlocks);
 
 }  // namespace pelm
