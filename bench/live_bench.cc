@@ -10,6 +10,7 @@
 #include "control/live_sources.h"
 #include "control/live_view.h"
 #include "fakes/scripted_console_device.h"
+#include "platform/event_log.h"
 #include "platform/poll_input_wait.h"
 #include "platform/posix_serial_port.h"
 #include "platform/signal_watch.h"
@@ -63,11 +64,11 @@ void BM_LiveAgainstPacedSensor(benchmark::State& state) {
   PosixSerialPort port(signals);
   TestProgram machine;
   SensorLink sensor(port, child.device());
-  Program program{machine.state, machine.console, machine.graphics, sensor, machine.files, machine.trap};
+  Program program{machine.state, machine.console, machine.graphics, sensor, machine.files, machine.trap, no_event_log()};
   PollInputWait waits(signals, nullptr, port);
   SystemWallClock wall;
   for (auto _ : state) {
-    SensorFrames frames(sensor, std::chrono::seconds(5));
+    SensorFrames frames(sensor);
     LiveSession session({}, program, waits, wall, frames);
     std::vector<Steady::time_point> shown;
     double cpu_at_first = 0;

@@ -2,6 +2,9 @@
 // the program or a command runs on (terminal, serial port, files, clock)
 // and hands it over; everything else lives in the layers.
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -20,7 +23,9 @@
 #include "control/record.h"
 #include "control/startup.h"
 #include "platform/console.h"
+#include "platform/event_log.h"
 #include "platform/exit_cleanup.h"
+#include "platform/file_event_log.h"
 #include "platform/graphics.h"
 #include "platform/offscreen_device.h"
 #include "platform/png_file.h"
@@ -31,13 +36,23 @@
 #include "platform/screen_renderer.h"
 #include "platform/serial_ports.h"
 #include "platform/signal_watch.h"
+#include "platform/terminal_check.h"
 #include "platform/terminal_device.h"
 #include "platform/wall_clock.h"
+#include "sensor/level_colors.h"
 #include "sensor/sensor_link.h"
 #include "sim/child_sensor.h"
 #include "storage/recording.h"
 
 namespace {
+
+// The longest wait --timeout can ask for; far beyond any reply.
+constexpr double kLongestTimeoutSeconds = 1e6;
+
+std::chrono::milliseconds reply_timeout(double seconds) {
+  const double ms = std::ceil(std::min(seconds, kLongestTimeoutSeconds) * 1000.0);
+  return std::chrono::milliseconds(static_cast<long long>(ms));
+}
 
 int run_interactive(const pelm::Options& options) {
   using namespace pelm;
@@ -57,16 +72,25 @@ int run_interactive(const pelm::Options& options) {
   SignalWatch signals(cleanup);
   RealClock clock(signals);
   PosixSerialPort port(signals, &cleanup);
-  SensorLink sensor(port, device);
   PosixFileSystem files(".", &cleanup);
   Screen screen;
   Graphics graphics(screen);
   ProgramState state;
 
-  TerminalDevice terminal(signals, &cleanup);
+  TerminalDevice terminal(signals, &cleanup, level_shades_by_color());
   Console console(screen, terminal);
-  ErrorTrap trap(console, clock, [&sensor] { sensor.close(); });
-  Program program{state, console, graphics, sensor, files, trap};
+  const auto tell = [&console](std::string_view text) { console.show_message(text); };
+  // A failing log is told beside whatever the message line says already.
+  const auto tell_log_failure = [&console](std::string_view text) {
+    const std::string& shown = console.screen().message;
+    console.show_message(shown.empty() ? std::string(text) : shown + " " + std::string(text));
+  };
+  std::optional<FileEventLog> file_log;
+  if (!options.log_file.empty()) file_log.emplace(options.log_file, tell_log_failure);
+  EventLog& log = file_log ? static_cast<EventLog&>(*file_log) : no_event_log();
+  SensorLink sensor(port, device, {.reply_timeout = reply_timeout(options.timeout_seconds), .tell = tell, .log = log});
+  ErrorTrap trap(console, clock, [&sensor] { sensor.close(); }, log);
+  Program program{state, console, graphics, sensor, files, trap, log};
   run_program(program, program_menu());
   return 0;
 }
@@ -100,12 +124,20 @@ int run_script(const pelm::CommandRequest& request) {
   SignalWatch signals(cleanup);
   RealClock clock(signals);
   PosixSerialPort port(signals, &cleanup);
-  SensorLink sensor(port, device);
+  // A command has no message line: a log that fails says so on standard error.
+  std::optional<FileEventLog> file_log;
+  if (!request.options.log_file.empty()) {
+    file_log.emplace(request.options.log_file,
+                     [](std::string_view text) { std::fprintf(stderr, "pelm: %.*s\n", int(text.size()), text.data()); });
+  }
+  EventLog& log = file_log ? static_cast<EventLog&>(*file_log) : no_event_log();
+  SensorLink sensor(port, device,
+                    {.reply_timeout = reply_timeout(request.options.timeout_seconds), .tell = {}, .log = log});
   PosixFileSystem files(".", &cleanup);
   Screen unseen;
   OffscreenDevice nobody;
   Console console(unseen, nobody);
-  ErrorTrap trap(console, clock, [&sensor] { sensor.close(); });
+  ErrorTrap trap(console, clock, [&sensor] { sensor.close(); }, log);
   CommandSteps steps(trap);
   CommandMachine machine{
       files, sensor, steps,
@@ -134,7 +166,6 @@ int run_live_view(const pelm::LiveOptions& options) {
   SignalWatch signals(cleanup);
   RealClock clock(signals);
   PosixSerialPort port(signals, &cleanup);
-  SensorLink sensor(port, device);
   PosixFileSystem files(".", &cleanup);
   Screen screen;
   Graphics graphics(screen);
@@ -142,23 +173,30 @@ int run_live_view(const pelm::LiveOptions& options) {
   std::string failure;
   int status = 0;
   {
-    TerminalDevice terminal(signals, &cleanup);
+    TerminalDevice terminal(signals, &cleanup, level_shades_by_color());
     Console console(screen, terminal);
-    ErrorTrap trap(console, clock, [&sensor] { sensor.close(); });
-    Program program{state, console, graphics, sensor, files, trap};
+    std::optional<FileEventLog> file_log;
+    if (!options.source.log_file.empty()) {
+      file_log.emplace(options.source.log_file, [&console](std::string_view text) { console.show_message(text); });
+    }
+    EventLog& log = file_log ? static_cast<EventLog&>(*file_log) : no_event_log();
+    // The view tells its own waits and failures on the message line.
+    SensorLink sensor(port, device, {.reply_timeout = reply_timeout(options.source.timeout_seconds), .tell = {}, .log = log});
+    ErrorTrap trap(console, clock, [&sensor] { sensor.close(); }, log);
+    Program program{state, console, graphics, sensor, files, trap, log};
     PollInputWait waits(signals, &terminal, port);
     SystemWallClock wall;
     try {
       status = run_live(options, program, waits, wall);
     } catch (const Error& error) {
-      failure = error.what();
+      failure = error.message();
     } catch (const RecordingError& error) {
-      failure = error.what();
+      failure = options.replay + ": " + error.what();
     }
   }
   // Said once the terminal is given back.
   if (failure.empty()) return status;
-  std::fprintf(stderr, "pelm live: %s: %s\n", options.replay.c_str(), failure.c_str());
+  std::fprintf(stderr, "pelm live: %s\n", failure.c_str());
   return kStatusFailed;
 }
 
@@ -170,12 +208,15 @@ int run_recording(const pelm::RecordOptions& options) {
   ExitCleanup cleanup;
   SignalWatch signals(cleanup);
   PosixSerialPort port(signals, &cleanup);
-  SensorLink sensor(port, device);
+  const auto say = [](std::string_view line) { std::fprintf(stderr, "pelm record: %.*s\n", int(line.size()), line.data()); };
+  std::optional<FileEventLog> file_log;
+  if (!options.source.log_file.empty()) file_log.emplace(options.source.log_file, say);
+  EventLog& log = file_log ? static_cast<EventLog&>(*file_log) : no_event_log();
+  SensorLink sensor(port, device, {.reply_timeout = reply_timeout(options.source.timeout_seconds), .tell = {}, .log = log});
   PosixFileSystem files(".", &cleanup);
   PollInputWait waits(signals, nullptr, port);
   SystemWallClock wall;
-  const auto say = [](const std::string& line) { std::fprintf(stderr, "pelm record: %s\n", line.c_str()); };
-  return run_record(options, sensor, files, waits, wall, say);
+  return run_record(options, sensor, files, waits, wall, [&say](const std::string& line) { say(line); });
 }
 
 }  // namespace
@@ -191,15 +232,24 @@ int main(int argc, char** argv) {
     return early->status;
   }
   const auto* request = std::get_if<pelm::CommandRequest>(&command_line);
+  const auto* record = std::get_if<pelm::RecordOptions>(&command_line);
+  // A terminal that cannot be driven is refused before anything is drawn;
+  // a command or a recording needs none.
+  if (request == nullptr && record == nullptr) {
+    if (const std::optional<std::string> refusal = pelm::terminal_refusal()) {
+      std::fprintf(stderr, "pelm: %s\n", refusal->c_str());
+      return pelm::kUsageError;
+    }
+  }
   try {
     if (request != nullptr) return run_script(*request);
+    if (record != nullptr) return run_recording(*record);
     if (const auto* live = std::get_if<pelm::LiveOptions>(&command_line)) return run_live_view(*live);
-    if (const auto* record = std::get_if<pelm::RecordOptions>(&command_line)) return run_recording(*record);
     return run_interactive(std::get<pelm::Options>(command_line));
   } catch (const pelm::Terminated& t) {
     return 128 + t.signal;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "pelm: %s\n", e.what());
-    return request != nullptr ? pelm::kStatusFailed : 1;
+    return request != nullptr || record != nullptr ? pelm::kStatusFailed : 1;
   }
 }

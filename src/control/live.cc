@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "common/error.h"
+#include "control/error_words.h"
 #include "platform/console.h"
 #include "platform/file_system.h"
 #include "platform/input_wait.h"
@@ -15,15 +16,6 @@ namespace {
 constexpr Key kEscape = 27;
 constexpr int kNameTries = 9;  // two recordings started within one second
 
-std::string failure_text(const Error& error) {
-  const std::string code = "error " + std::to_string(error.code());
-  const std::string what = error.what();
-  return what == code ? code : what + " (" + code + ")";
-}
-
-std::chrono::milliseconds timeout_of(double seconds) {
-  return std::chrono::milliseconds(static_cast<long long>(seconds > 0.0 ? seconds * 1000.0 : 0.0));
-}
 
 // The file's own name, without the folders before it.
 std::string base_name(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
@@ -52,7 +44,7 @@ int LiveSession::run() {
     try {
       waits_.wait_any(frames_.deadline(), frames_.watch_line() ? InputWait::Watch::kKeysAndLine : InputWait::Watch::kKeys);
     } catch (const Error& error) {
-      failure(failure_text(error));
+      failure(error_words(error));
     }
   }
 }
@@ -85,7 +77,7 @@ void LiveSession::take_frames() {
     const SteadyTime now = waits_.now();
     if (const std::optional<RawFrame> raw = frames_.poll(now)) show(*raw, now);
   } catch (const Error& error) {
-    failure(failure_text(error));
+    failure(error_words(error));
   } catch (const RecordingError& error) {
     failure(error.what());
   }
@@ -139,7 +131,7 @@ void LiveSession::save() {
     save_frame(files_, *shown_);
     console_.show_message(std::string("the frame shown is saved to ") + kFrameFileName);
   } catch (const Error& error) {
-    console_.show_message(std::string(kFrameFileName) + " not saved, the stored frame is as it was: " + failure_text(error));
+    console_.show_message(std::string(kFrameFileName) + " not saved, the stored frame is as it was: " + error_words(error));
   }
 }
 
@@ -164,7 +156,7 @@ void LiveSession::start_recording() {
       return;
     } catch (const Error& error) {
       if (error.code() != kPathFileAccessError || attempt == kNameTries) {
-        console_.show_message("cannot record to " + name + ": " + failure_text(error));
+        console_.show_message("cannot record to " + name + ": " + error_words(error));
         return;
       }
     }
@@ -181,7 +173,7 @@ void LiveSession::record(const RawFrame& raw) {
   try {
     recording_->write({wall_.local_now(), raw});
   } catch (const Error& error) {
-    stop_recording("recording stopped, " + failure_text(error));
+    stop_recording("recording stopped, " + error_words(error));
   }
 }
 
@@ -209,7 +201,7 @@ LiveStatus LiveSession::status() const {
 int run_live(const LiveOptions& options, Program& program, InputWait& waits, WallClock& wall) {
   std::unique_ptr<LiveFrames> frames;
   if (options.replay.empty()) {
-    frames = std::make_unique<SensorFrames>(program.sensor, timeout_of(options.source.timeout_seconds));
+    frames = std::make_unique<SensorFrames>(program.sensor);
   } else {
     frames = std::make_unique<ReplayFrames>(std::make_unique<RecordingReader>(program.files, options.replay),
                                             base_name(options.replay), options.speed);

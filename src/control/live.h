@@ -21,8 +21,8 @@ class InputWait;
 class WallClock;
 
 struct LiveOptions {
-  // The sensor's port or --simulate (main opens it), and --timeout: a reply
-  // that stops this long is a failure (0: never).
+  // The sensor's port or --simulate, --timeout and --log, which main gives
+  // the link and the log.
   Options source;
   std::string replay;  // a recording to play instead of the sensor
   double speed = 1.0;  // of the replay, times the recorded pace

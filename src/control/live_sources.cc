@@ -8,8 +8,7 @@
 
 namespace pelm {
 
-SensorFrames::SensorFrames(SensorLink& link, std::chrono::milliseconds reply_timeout)
-    : link_(link), stream_(link, reply_timeout) {}
+SensorFrames::SensorFrames(SensorLink& link) : link_(link), stream_(link) {}
 
 std::string SensorFrames::name() const { return "Sensor " + link_.device(); }
 

@@ -46,7 +46,7 @@ class SensorFrames : public LiveFrames {
  public:
   static constexpr std::chrono::seconds kRetryPause{1};
 
-  SensorFrames(SensorLink& link, std::chrono::milliseconds reply_timeout);
+  explicit SensorFrames(SensorLink& link);
   std::string name() const override;
   void start(SteadyTime now) override;
   void pause(SteadyTime now) override;

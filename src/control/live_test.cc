@@ -211,8 +211,8 @@ TEST_F(LiveTest, SaveAndRecordFailuresAreToldAndTheViewGoesOn) {
   EXPECT_EQ(t.files.files[kFrameFileName], "old");
   EXPECT_EQ(messages, (std::vector<std::string>{
                           "no frame shown yet: nothing saved",
-                          "PELM.DAT not saved, the stored frame is as it was: error 70",
-                          "cannot record to pelm-20261222-140307.csv: error 70",
+                          "PELM.DAT not saved, the stored frame is as it was: Permission denied (error 70)",
+                          "cannot record to pelm-20261222-140307.csv: Permission denied (error 70)",
                       }));
   EXPECT_EQ(cell(1, 1).fg, level_color(6.0F));
 }
@@ -232,11 +232,12 @@ TEST(LiveFailures, TheViewGoesOnWhenTheSensorAnswersAgain) {
   } cases[] = {
       {"a read fails",
        [](LiveRig& l) { l.timeline.at(Ms(250), [&l] { l.t.port.fail_every_read = kDeviceIoError; }); }, Ms(900),
-       [](LiveRig& l) { l.t.port.fail_every_read = 0; }, "error 57; trying again every second", 1, 2},
+       [](LiveRig& l) { l.t.port.fail_every_read = 0; }, "Device I/O error (error 57); trying again every second", 1, 2},
       {"the port cannot be opened", [](LiveRig& l) { l.t.port.fail_every_open = kDeviceUnavailable; }, Ms(2500),
-       [](LiveRig& l) { l.t.port.fail_every_open = 0; }, "error 68; trying again every second", 3, 4},
+       [](LiveRig& l) { l.t.port.fail_every_open = 0; }, "Device unavailable (error 68); trying again every second", 3, 4},
       {"the reply stops", [](LiveRig& l) { l.t.port.replies.front().resize(100); }, Ms(0), [](LiveRig&) {},
-       "the sensor stopped answering (nothing for 5 s) (error 57); trying again every second", 1, 2},
+       "no answer from COM1: nothing came for 5 s. Check that the sensor is on, its cable and --port; "
+       "--timeout sets the wait (error 24); trying again every second", 1, 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

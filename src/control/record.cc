@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "common/error.h"
+#include "control/error_words.h"
 #include "platform/input_wait.h"
 #include "platform/signal_watch.h"
 #include "platform/wall_clock.h"
@@ -14,11 +15,6 @@
 namespace pelm {
 namespace {
 
-std::string error_text(const Error& error) {
-  const std::string code = "error " + std::to_string(error.code());
-  const std::string what = error.what();
-  return what == code ? code : what + " (" + code + ")";
-}
 
 std::string frames_in(const RecordingWriter& writer, const std::string& file) {
   return std::to_string(writer.frames()) + (writer.frames() == 1 ? " frame" : " frames") + " recorded to " + file;
@@ -31,8 +27,7 @@ class Recorder {
         waits_(waits),
         wall_(wall),
         writer_(writer),
-        stream_(sensor, std::chrono::milliseconds(static_cast<long long>(
-                            options.source.timeout_seconds > 0.0 ? options.source.timeout_seconds * 1000.0 : 0.0))) {}
+        stream_(sensor) {}
 
   // Raises pelm::Error for the sensor; a failed write is told apart.
   void run() {
@@ -81,7 +76,7 @@ int run_record(const RecordOptions& options, SensorLink& sensor, FileSystem& fil
   try {
     writer = std::make_unique<RecordingWriter>(files, options.output, Existing::kReplace);
   } catch (const Error& error) {
-    say("cannot create " + options.output + ": " + error_text(error));
+    say("cannot create " + options.output + ": " + error_words(error));
     return kRecordFileFailed;
   }
   Recorder recorder(options, sensor, waits, wall, *writer);
@@ -93,10 +88,10 @@ int run_record(const RecordOptions& options, SensorLink& sensor, FileSystem& fil
     return 0;
   } catch (const Error& error) {
     if (recorder.write_failed()) {
-      say("cannot write " + options.output + ": " + error_text(error) + "; " + frames_in(*writer, options.output));
+      say("cannot write " + options.output + ": " + error_words(error) + "; " + frames_in(*writer, options.output));
       return kRecordFileFailed;
     }
-    say("the sensor was lost: " + error_text(error) + "; " + frames_in(*writer, options.output));
+    say("the sensor was lost: " + error_words(error) + "; " + frames_in(*writer, options.output));
     return kRecordSensorLost;
   }
   say(frames_in(*writer, options.output));

@@ -14,8 +14,8 @@ class SensorLink;
 class WallClock;
 
 struct RecordOptions {
-  // The sensor's port or --simulate (main opens it), and --timeout: a reply
-  // that stops this long means the sensor is lost (0: never).
+  // The sensor's port or --simulate, --timeout and --log, which main gives
+  // the link and the log.
   Options source;
   std::optional<long> frames;  // -n N; without it, until Ctrl-C
   std::string output;          // -o FILE

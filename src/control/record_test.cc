@@ -67,13 +67,14 @@ TEST(Record, EveryEndLeavesAFileOfWholeLinesAndSaysWhatHappened) {
        "2 frames recorded to out.csv (stopped by Ctrl-C)"},
       {"a line that goes dead",
        [](RecordRig& r) { r.timeline.at(Ms(400), [&r] { r.port.fail_every_read = kDeviceIoError; }); }, kRecordSensorLost,
-       2, "the sensor was lost: error 57; 2 frames recorded to out.csv"},
+       2, "the sensor was lost: Device I/O error (error 57); 2 frames recorded to out.csv"},
       {"a sensor that stops answering", [](RecordRig& r) { r.port.replies.resize(1); }, kRecordSensorLost, 1,
-       "the sensor was lost: the sensor stopped answering (nothing for 5 s) (error 57); 1 frame recorded to out.csv"},
+       "the sensor was lost: no answer from COM1: nothing came for 5 s. Check that the sensor is on, its cable "
+       "and --port; --timeout sets the wait (error 24); 1 frame recorded to out.csv"},
       {"a port that cannot be opened", [](RecordRig& r) { r.port.fail_every_open = kDeviceUnavailable; },
-       kRecordSensorLost, 0, "the sensor was lost: error 68; 0 frames recorded to out.csv"},
+       kRecordSensorLost, 0, "the sensor was lost: Device unavailable (error 68); 0 frames recorded to out.csv"},
       {"a full disk", [](RecordRig& r) { r.files.fail_write_at = 3; }, kRecordFileFailed, 1,
-       "cannot write out.csv: error 61; 1 frame recorded to out.csv"},
+       "cannot write out.csv: Disk full (error 61); 1 frame recorded to out.csv"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -98,7 +99,7 @@ TEST(Record, AFileThatCannotBeCreatedEndsItBeforeTheSensorIsAsked) {
   RecordRig rig(10);
   rig.files.fail_create = kPermissionDenied;
   EXPECT_EQ(rig.run(), kRecordFileFailed);
-  EXPECT_EQ(rig.said, std::vector<std::string>{"cannot create out.csv: error 70"});
+  EXPECT_EQ(rig.said, std::vector<std::string>{"cannot create out.csv: Permission denied (error 70)"});
   EXPECT_EQ(rig.port.opens, 0);
 }
 

@@ -4,12 +4,10 @@
 
 #include <curses.h>
 #include <fcntl.h>
-#include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -18,32 +16,35 @@
 #include <string_view>
 
 #include "platform/braille.h"
-#include "platform/cp437.h"
 #include "platform/exit_cleanup.h"
+#include "platform/terminal_check.h"
 #include "platform/terminal_keys.h"
+#include "platform/terminal_setup.h"
+#include "platform/text_wrap.h"
 
 namespace pelm {
 namespace {
 
-constexpr std::string_view kTooSmall = "terminal too small: 80x25 needed";
 constexpr int kEscapeDelayMs = 25;
 // The graphics page has two colours: its pixels and its text show light on
 // black whatever the text colours in force.
 constexpr int kGraphicsInk = 15;
 constexpr int kGraphicsPaper = 0;
 
-// Only the character type follows the environment, so that numbers are
-// read and printed the same everywhere. The glyphs need UTF-8; where the
-// environment names no UTF-8 locale, the C library's own one stands in.
-void use_utf8_characters() {
-  std::setlocale(LC_CTYPE, "");
-  if (std::string_view(nl_langinfo(CODESET)) != "UTF-8") std::setlocale(LC_CTYPE, "C.UTF-8");
-}
-
 // Rounded up: curses scales back down by truncation, so 0x55 stays 0x55.
 short to_curses_scale(std::uint8_t level) { return static_cast<short>((level * 1000 + 254) / 255); }
 
 int cell_index(int row, int col) { return (row - 1) * kTextCols + (col - 1); }
+
+// The terminal's own line drawing character of that letter; curses puts in
+// an ASCII stand-in where the terminal has none. A terminal without a solid
+// block (the VT100 set has none) gets its checkerboard, which still fills
+// the cell in the block's colour.
+chtype line_drawing(char letter) {
+  const chtype drawn = NCURSES_ACS(static_cast<unsigned char>(letter));
+  if (letter == '0' && (drawn & A_ALTCHARSET) == 0) return NCURSES_ACS('a');
+  return drawn;
+}
 
 // What endwin would send, read from the terminal's description while curses
 // holds it: attributes and colours back to normal, the cursor shown, the
@@ -75,14 +76,19 @@ int open_non_blocking(int fd) {
 
 }  // namespace
 
-TerminalDevice::TerminalDevice(SignalWatch& signals, ExitCleanup* cleanup) : signals_(signals), cleanup_(cleanup) {
-  use_utf8_characters();
+TerminalDevice::TerminalDevice(SignalWatch& signals, ExitCleanup* cleanup, const std::array<char, 16>& block_shades)
+    : signals_(signals), cleanup_(cleanup) {
+  repertoire_.unicode = use_locale_characters();
+  repertoire_.block_shades = block_shades;
+  const std::optional<std::string> type = type_to_drive(signals_);
   termios found{};
   const bool have_modes = tcgetattr(fileno(stdout), &found) == 0;
-  terminal_ = newterm(nullptr, stdout, stdin);
+  if (type) terminal_ = newterm(type->c_str(), stdout, stdin);
+  if (terminal_ == nullptr) terminal_ = newterm(nullptr, stdout, stdin);
   if (terminal_ == nullptr) {
     const char* term = std::getenv("TERM");
-    throw std::runtime_error("cannot drive this terminal (TERM=" + std::string(term ? term : "") + ")");
+    throw std::runtime_error(terminal_refusal().value_or("cannot drive this terminal (TERM=" +
+                                                         std::string(term ? term : "") + ")"));
   }
   set_term(terminal_);
   cbreak();  // keys one by one, but Ctrl-C still interrupts
@@ -95,7 +101,8 @@ TerminalDevice::TerminalDevice(SignalWatch& signals, ExitCleanup* cleanup) : sig
   curs_set(0);
   leaveok(stdscr, TRUE);
   start_colors();
-  wanted_.fill(glyph(U' ', 7, 0, false));
+  repertoire_.colors = color_mode_ != ColorMode::kNone;
+  wanted_.fill(glyph({U' ', false}, 7, 0, false));
   signals_.on_resize([this] { resize(); });
   register_for_emergency(have_modes ? &found : nullptr);
 }
@@ -146,14 +153,15 @@ short TerminalDevice::pair_for(int fg, int bg) {
   return pair;
 }
 
-TerminalDevice::Glyph TerminalDevice::glyph(char32_t ch, int fg, int bg, bool blink) {
-  if (color_mode_ == ColorMode::kNone) return {ch, 0, false, blink};
+TerminalDevice::Glyph TerminalDevice::glyph(TerminalChar ch, int fg, int bg, bool blink) {
+  if (color_mode_ == ColorMode::kNone) return {ch.ch, ch.acs, 0, false, blink};
   fg &= 15;  // the model keeps them in range; the tables must never be overrun
   bg &= 7;
-  return {ch, pair_for(fg, bg), colors_[fg].bold, blink};
+  return {ch.ch, ch.acs, pair_for(fg, bg), colors_[fg].bold, blink};
 }
 
 void TerminalDevice::render(const Screen& screen) {
+  take_message(screen);
   cursor_.reset();
   if (screen.cursor_shown) cursor_.emplace(screen.cursor_row, screen.cursor_col);
   for (int row = 1; row <= kTextRows; ++row) {
@@ -161,11 +169,12 @@ void TerminalDevice::render(const Screen& screen) {
       Glyph& out = wanted_[cell_index(row, col)];
       if (screen.mode == ScreenMode::kText) {
         const Cell& cell = screen.text.at(row, col);
-        out = glyph(cp437_to_unicode(cell.ch), cell.fg, cell.bg, cell.blink);
+        out = glyph(text_glyph(repertoire_, cell.ch, cell.fg), cell.fg, cell.bg, cell.blink);
         continue;
       }
       const std::uint8_t text = screen.overlay.at(row, col).ch;
-      const char32_t ch = text == Screen::kNoText ? braille_cell(screen.bitmap, row, col) : cp437_to_unicode(text);
+      const TerminalChar ch = text == Screen::kNoText ? picture_glyph(repertoire_, braille_cell(screen.bitmap, row, col))
+                                                      : text_glyph(repertoire_, text, kGraphicsInk);
       out = glyph(ch, kGraphicsInk, kGraphicsPaper, false);
     }
   }
@@ -179,10 +188,14 @@ void TerminalDevice::ring_bells(const Screen& screen) {
 bool TerminalDevice::fits() const { return getmaxy(stdscr) >= kTextRows && getmaxx(stdscr) >= kTextCols; }
 
 void TerminalDevice::draw(int row, int col, const Glyph& g) {
-  const wchar_t text[2] = {static_cast<wchar_t>(g.ch), L'\0'};
   attr_t attrs = A_NORMAL;
   if (g.bold) attrs |= A_BOLD;
   if (g.blink) attrs |= A_BLINK;
+  if (g.acs) {
+    mvwaddch(stdscr, row - 1, col - 1, line_drawing(static_cast<char>(g.ch)) | attrs | COLOR_PAIR(g.pair));
+    return;
+  }
+  const wchar_t text[2] = {static_cast<wchar_t>(g.ch), L'\0'};
   cchar_t cell;
   setcchar(&cell, text, attrs, g.pair, nullptr);
   // The bottom right cell reports an error because the cursor cannot move
@@ -191,9 +204,16 @@ void TerminalDevice::draw(int row, int col, const Glyph& g) {
 }
 
 void TerminalDevice::paint_too_small() {
-  if (showing_too_small_) return;
+  const std::string note = "terminal too small: " + std::to_string(getmaxx(stdscr)) + "x" +
+                           std::to_string(getmaxy(stdscr)) + " here, " + std::to_string(kTextCols) + "x" +
+                           std::to_string(kTextRows) + " needed";
+  if (showing_too_small_ && note == too_small_note_) return;
+  too_small_note_ = note;
   erase();
-  mvaddnstr(0, 0, kTooSmall.data(), std::min(static_cast<int>(kTooSmall.size()), getmaxx(stdscr)));
+  int row = 0;
+  for (const std::string& line : wrap_words(note, getmaxx(stdscr))) {
+    if (row < getmaxy(stdscr)) mvaddstr(row++, 0, line.c_str());
+  }
   refresh();
   showing_too_small_ = true;
   painted_valid_ = false;
@@ -208,7 +228,7 @@ void TerminalDevice::paint() {
   }
   if (!painted_valid_) {
     clear();
-    message_row_valid_ = false;
+    message_rows_below_ = -1;  // the message line is gone with the rest
   }
   for (int row = 1; row <= kTextRows; ++row) {
     for (int col = 1; col <= kTextCols; ++col) {
@@ -220,6 +240,7 @@ void TerminalDevice::paint() {
   }
   painted_valid_ = true;
   showing_too_small_ = false;
+  paint_message();
   place_cursor();
   refresh();
 }
@@ -244,7 +265,6 @@ void TerminalDevice::resize() {
     resizeterm(size.ws_row, size.ws_col);
   }
   painted_valid_ = false;
-  message_row_valid_ = false;
   showing_too_small_ = false;
   paint();
 }
@@ -253,25 +273,7 @@ void TerminalDevice::present(const Screen& screen) {
   if (terminal_ == nullptr) return;
   render(screen);
   paint();
-  paint_message(screen.message);
   ring_bells(screen);
-}
-
-// The message line goes on the row below the screen where the terminal has
-// one; plain words, so only printable ASCII is drawn.
-void TerminalDevice::paint_message(const std::string& message) {
-  if (!fits() || getmaxy(stdscr) <= kTextRows) return;
-  if (message_row_valid_ && message == painted_message_) return;
-  std::string shown;
-  for (const char c : message) shown += (c >= 32 && c < 127) ? c : '?';
-  move(kTextRows, 0);
-  attrset(A_NORMAL);
-  addnstr(shown.c_str(), std::min(static_cast<int>(shown.size()), getmaxx(stdscr) - 1));
-  clrtoeol();
-  place_cursor();
-  refresh();
-  painted_message_ = message;
-  message_row_valid_ = true;
 }
 
 std::optional<Key> TerminalDevice::read_key() {
@@ -282,7 +284,10 @@ std::optional<Key> TerminalDevice::read_key() {
     if (status == ERR) return std::nullopt;
     // A KEY_RESIZE is only curses queueing news of a resizeterm() that the
     // signal watch already had done: resizing again would queue another.
-    if (const auto key = key_from_curses(status == KEY_CODE_YES, code)) return key;
+    if (const auto key = key_from_curses(status == KEY_CODE_YES, code)) {
+      dismiss_message();
+      return key;
+    }
   }
 }
 

@@ -8,6 +8,7 @@
 
 #include "platform/console_device.h"
 #include "platform/signal_watch.h"
+#include "platform/terminal_glyphs.h"
 #include "platform/terminal_palette.h"
 
 struct screen;  // a curses terminal
@@ -21,6 +22,12 @@ class ExitCleanup;
 // note until it grows. Keys are read as they come (no line editing, no
 // echo); Ctrl-C still raises SIGINT, which `signals` turns into Terminated.
 //
+// The message line goes on the rows below the screen where the terminal
+// has them, else over the screen's bottom rows until the next key. Where
+// the terminal has no colours, a solid block shows its colour as one of
+// `block_shades`; where the locale is not UTF-8, only ASCII and the
+// terminal's own line drawing characters are sent.
+//
 // Construct it after the SignalWatch, so that resizes and Ctrl-C never reach
 // curses' own handlers, and destroy it (or call restore) before the program
 // prints anything to the terminal. Where `cleanup` is given, the terminal's
@@ -28,7 +35,13 @@ class ExitCleanup;
 // curses holds the terminal.
 class TerminalDevice : public ConsoleDevice {
  public:
-  explicit TerminalDevice(SignalWatch& signals, ExitCleanup* cleanup = nullptr);
+  // By screen colour: a character of its own for each, denser for the
+  // brighter colours.
+  static constexpr std::array<char, 16> kPlainShades = {' ', '.', ':', '-', '=', '+', '*', 'o',
+                                                        'x', 'O', '#', '%', '&', '@', '8', 'M'};
+
+  explicit TerminalDevice(SignalWatch& signals, ExitCleanup* cleanup = nullptr,
+                          const std::array<char, 16>& block_shades = kPlainShades);
   ~TerminalDevice() override;
   TerminalDevice(const TerminalDevice&) = delete;
   TerminalDevice& operator=(const TerminalDevice&) = delete;
@@ -51,6 +64,7 @@ class TerminalDevice : public ConsoleDevice {
   // One character cell as it is drawn.
   struct Glyph {
     char32_t ch = U' ';
+    bool acs = false;  // ch is the letter of a line drawing character
     short pair = 0;
     bool bold = false;
     bool blink = false;
@@ -60,23 +74,26 @@ class TerminalDevice : public ConsoleDevice {
 
   void start_colors();
   short pair_for(int fg, int bg);
-  Glyph glyph(char32_t ch, int fg, int bg, bool blink);
+  Glyph glyph(TerminalChar ch, int fg, int bg, bool blink);
   void render(const Screen& screen);
   void ring_bells(const Screen& screen);
   bool fits() const;
   void paint();
   void paint_too_small();
-  void paint_message(const std::string& message);
   void place_cursor();
   void draw(int row, int col, const Glyph& glyph);
   void resize();
   std::optional<Key> read_key();
+  void take_message(const Screen& screen);
+  void paint_message();
+  void dismiss_message();
   void register_for_emergency(const termios* found);
 
   SignalWatch& signals_;
   ExitCleanup* cleanup_;
   int reset_fd_ = -1;
   struct screen* terminal_ = nullptr;
+  GlyphRepertoire repertoire_;
   ColorMode color_mode_ = ColorMode::kNone;
   std::array<TerminalColor, 16> colors_{};  // by screen colour
   std::array<short, 16 * 8> pairs_{};       // by screen fg and bg; -1 not made yet
@@ -85,11 +102,17 @@ class TerminalDevice : public ConsoleDevice {
   Page painted_{};  // what the terminal shows of it
   bool painted_valid_ = false;
   bool showing_too_small_ = false;
+  std::string too_small_note_;
+  std::string message_;               // the message line of the last model presented
+  unsigned long message_number_ = 0;  // its Screen::messages
+  unsigned long message_painted_ = 0;  // the number last drawn on the rows below
+  int message_rows_below_ = -1;       // rows below the screen that show it; -1 after a clear
+  unsigned long message_dismissed_ = 0;  // drawn over the screen no more after a key
+  int message_rows_over_ = 0;         // screen rows it covers now
+  bool message_covered_ = false;      // it may cover screen rows (not dismissed) as last drawn
   std::optional<std::pair<int, int>> cursor_;  // (row, column) to show it at
   bool cursor_visible_ = false;
   unsigned long beeps_rung_ = 0;
-  std::string painted_message_;
-  bool message_row_valid_ = false;
 };
 
 }  // namespace pelm

@@ -4,16 +4,17 @@
 #include <string>
 
 #include "common/error.h"
-#include "common/number_format.h"
 #include "common/sensor_line.h"
 #include "sensor/sensor_link.h"
 
 namespace pelm {
 
+FrameStream::FrameStream(SensorLink& link) : link_(link), timeout_(link.reply_timeout()) {}
+
 void FrameStream::request(Time now) {
   awaiting_ = false;
   quiet_until_.reset();
-  if (!link_.is_open()) link_.open();
+  link_.reopen_if_needed();
   link_.send_request();
   received_ = 0;
   awaiting_ = true;
@@ -26,6 +27,16 @@ std::optional<RawFrame> FrameStream::take(Time now) {
     drop_unasked();
     return std::nullopt;
   }
+  try {
+    return take_reply(now);
+  } catch (const Error&) {
+    awaiting_ = false;
+    link_.end_scan(false);
+    throw;
+  }
+}
+
+std::optional<RawFrame> FrameStream::take_reply(Time now) {
   std::size_t arrived = 0;
   for (;;) {
     const std::size_t wanted = reply_.size() - received_;
@@ -34,6 +45,7 @@ std::optional<RawFrame> FrameStream::take(Time now) {
     arrived += n;
     if (received_ == reply_.size()) {
       awaiting_ = false;
+      link_.end_scan(true);
       return reply_;
     }
     if (n < wanted) break;
@@ -47,11 +59,7 @@ std::optional<RawFrame> FrameStream::take(Time now) {
     const std::size_t left = reply_.size() - received_;
     if (left > kBytesWatched) quiet_until_ = now + (left - kBytesWatched) * line::kByteTime;
   }
-  if (timeout_.count() > 0 && now - last_heard_ >= timeout_) {
-    awaiting_ = false;
-    const auto seconds = static_cast<float>(std::chrono::duration<double>(timeout_).count());
-    throw Error(kDeviceIoError, "the sensor stopped answering (nothing for" + format_number(seconds) + "s)");
-  }
+  if (timeout_.count() > 0 && now - last_heard_ >= timeout_) link_.time_out();
   return std::nullopt;
 }
 

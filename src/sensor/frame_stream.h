@@ -18,17 +18,18 @@ class FrameStream {
  public:
   using Time = std::chrono::steady_clock::time_point;
 
-  // A reply that stops for `reply_timeout` is given up; zero never.
-  FrameStream(SensorLink& link, std::chrono::milliseconds reply_timeout) : link_(link), timeout_(reply_timeout) {}
+  // A reply that stops for the link's time limit is given up (error 24).
+  explicit FrameStream(SensorLink& link);
 
-  // Opens the port when it is closed and asks for a frame; a reply in
-  // progress is dropped. Raises pelm::Error when the port cannot be opened
-  // or the request cannot be sent.
+  // Opens the port when it is closed or failed, and asks for a frame; a
+  // reply in progress is dropped. Raises pelm::Error when the port cannot
+  // be opened or the request cannot be sent.
   void request(Time now);
   bool awaiting() const { return awaiting_; }
   // Takes the bytes that have arrived; the frame once its 160th byte is in,
   // and then nothing is awaited until the next request. Raises pelm::Error
-  // for a failed read and for a reply that has stopped for the time-out.
+  // for a failed read and for a reply that has stopped for the time limit;
+  // either way the scan is told to the link as failed.
   std::optional<RawFrame> take(Time now);
   // When take() must be called even without input: the time-out, or the
   // time the rest of a reply coming at the line's pace can be in.
@@ -42,6 +43,7 @@ class FrameStream {
  private:
   static constexpr std::size_t kBytesWatched = 4;  // at the end of a reply, one by one
 
+  std::optional<RawFrame> take_reply(Time now);
   void drop_unasked();
 
   SensorLink& link_;

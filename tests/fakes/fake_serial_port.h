@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
-#include <optional>
 #include <map>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -17,7 +17,10 @@
 namespace pelm {
 
 // A sensor line for tests: every request written queues the next scripted
-// reply, and chosen calls fail with chosen error codes.
+// reply, and chosen calls fail with chosen error codes. A read with a time
+// limit that finds no byte left returns at once as a silent line would at
+// the end of its limit, and notes the limit; without a limit it fails the
+// test, since a real port would wait for ever.
 class FakeSerialPort : public SerialPort {
  public:
   // Replies, one per request, in order; once used up, requests get no reply.
@@ -27,14 +30,20 @@ class FakeSerialPort : public SerialPort {
   std::map<int, int> fail_open_at, fail_write_at, fail_read_at;
   int fail_every_open = 0, fail_every_write = 0, fail_every_read = 0;
 
+  // Reads (counted from 1) that find the line silent for their whole
+  // limit, although bytes are waiting: a sensor that pauses mid-reply.
+  std::map<int, int> quiet_at;  // read number -> how many limits in a row
+
   // With a clock, the bytes of a reply arrive one per byte_time after the
   // request, as on the line, and read_available() takes only those that
-  // have; without one every reply is there at once. read_byte() never waits.
+  // have; without one every reply is there at once. read_byte_within()
+  // never waits for them.
   using Time = std::chrono::steady_clock::time_point;
   std::function<Time()> clock;
   std::chrono::nanoseconds byte_time{0};
 
   std::vector<std::uint8_t> written;
+  std::vector<std::chrono::milliseconds> quiet_waits;  // the limits that passed without a byte
   std::vector<std::string> opened;
   int opens = 0, writes = 0, reads = 0, closes = 0, discards = 0;
 
@@ -59,12 +68,17 @@ class FakeSerialPort : public SerialPort {
       replies.pop_front();
     }
   }
-  std::uint8_t read_byte() override {
+  std::optional<std::uint8_t> read_byte_within(std::chrono::milliseconds limit) override {
     require_open();
+    const bool fails = fail_every_read != 0 || fail_read_at.contains(reads + 1);
+    if (!fails && quiet_for(reads + 1)) {
+      // A real port would wait for ever; a test that gets here has a fault.
+      if (limit < std::chrono::milliseconds(0)) throw Error(kDeviceIoError, "fake port: no reply byte left");
+      quiet_waits.push_back(limit);
+      return std::nullopt;
+    }
     ++reads;
     fail_if(fail_every_read, fail_read_at, reads);
-    // A real port would wait for ever; a test that gets here has a fault.
-    if (pending_.empty()) throw Error(kDeviceIoError, "fake port: no reply byte left");
     const std::uint8_t b = pending_.front().byte;
     pending_.pop_front();
     return b;
@@ -99,6 +113,16 @@ class FakeSerialPort : public SerialPort {
  private:
   void require_open() const {
     if (!open_) throw Error(kBadFileNumber);
+  }
+  // Whether the read of that number finds the line silent this time: no
+  // byte left, or a pause set for it that has not run out yet. Silent tries
+  // are not counted as reads.
+  bool quiet_for(int read_number) {
+    if (pending_.empty()) return true;
+    const auto it = quiet_at.find(read_number);
+    if (it == quiet_at.end() || it->second == 0) return false;
+    --it->second;
+    return true;
   }
   static void fail_if(int every, const std::map<int, int>& at, int count) {
     if (every != 0) throw Error(every);
