@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
@@ -19,6 +20,8 @@
 #include "control/commands.h"
 #include "control/error_trap.h"
 #include "control/functions.h"
+#include "control/live.h"
+#include "control/record.h"
 #include "control/startup.h"
 #include "platform/console.h"
 #include "platform/event_log.h"
@@ -28,6 +31,7 @@
 #include "platform/offscreen_device.h"
 #include "platform/png_file.h"
 #include "platform/png_snapshots.h"
+#include "platform/poll_input_wait.h"
 #include "platform/posix_file_system.h"
 #include "platform/posix_serial_port.h"
 #include "platform/real_clock.h"
@@ -36,9 +40,12 @@
 #include "platform/signal_watch.h"
 #include "platform/terminal_check.h"
 #include "platform/terminal_device.h"
+#include "platform/wall_clock.h"
+#include "platform/window_display.h"
 #include "sensor/level_colors.h"
 #include "sensor/sensor_link.h"
 #include "sim/child_sensor.h"
+#include "storage/recording.h"
 
 namespace {
 
@@ -48,6 +55,17 @@ constexpr double kLongestTimeoutSeconds = 1e6;
 std::chrono::milliseconds reply_timeout(double seconds) {
   const double ms = std::ceil(std::min(seconds, kLongestTimeoutSeconds) * 1000.0);
   return std::chrono::milliseconds(static_cast<long long>(ms));
+}
+
+// The terminal by default; the desktop window where asked for.
+std::unique_ptr<pelm::ConsoleDevice> make_device(const pelm::Options& options, pelm::SignalWatch& signals,
+                                                 pelm::ExitCleanup& cleanup) {
+  if (options.display == "window") return pelm::make_window_device(signals);
+  // The terminal is asked what pictures it shows before curses takes it.
+  const pelm::PictureSetup pictures = pelm::ask_picture_setup(options.graphics, signals);
+  auto terminal = std::make_unique<pelm::TerminalDevice>(signals, &cleanup, pelm::level_shades_by_color());
+  terminal->show_pictures(pictures);
+  return terminal;
 }
 
 int run_interactive(const pelm::Options& options) {
@@ -73,11 +91,10 @@ int run_interactive(const pelm::Options& options) {
   Graphics graphics(screen);
   ProgramState state;
 
-  PngSnapshots snapshots;  // F12: pictures in the working folder
-  const PictureSetup pictures = ask_picture_setup(options.graphics, signals);
-  TerminalDevice terminal(signals, &cleanup, level_shades_by_color());
-  terminal.show_pictures(pictures);
-  Console console(screen, terminal, &snapshots);
+  SystemWallClock wall_clock;
+  PngSnapshots snapshots(wall_clock);  // F12: pictures in the working folder
+  const std::unique_ptr<ConsoleDevice> display = make_device(options, signals, cleanup);
+  Console console(screen, *display, &snapshots);
   const auto tell = [&console](std::string_view text) { console.show_message(text); };
   // A failing log is told beside whatever the message line says already.
   const auto tell_log_failure = [&console](std::string_view text) {
@@ -147,6 +164,77 @@ int run_script(const pelm::CommandRequest& request) {
   return finish(run_command(request, machine));
 }
 
+// The sensor's device: the one named, or a simulated sensor forked now,
+// before signals are blocked and the terminal is touched.
+std::string sensor_device(const pelm::Options& source, std::optional<pelm::sim::ChildSensor>& simulated) {
+  if (!source.simulate) return source.port;
+  simulated.emplace(pelm::sim::start_child({}));
+  return simulated->device();
+}
+
+// The live view on the program's machine, with one wait on the keys and
+// the line together.
+int run_live_view(const pelm::LiveOptions& options) {
+  using namespace pelm;
+  std::optional<sim::ChildSensor> simulated;
+  const std::string device = options.replay.empty() ? sensor_device(options.source, simulated) : "";
+  ExitCleanup cleanup;
+  SignalWatch signals(cleanup);
+  RealClock clock(signals);
+  PosixSerialPort port(signals, &cleanup);
+  PosixFileSystem files(".", &cleanup);
+  Screen screen;
+  Graphics graphics(screen);
+  ProgramState state;
+  std::string failure;
+  int status = 0;
+  {
+    TerminalDevice terminal(signals, &cleanup, level_shades_by_color());
+    Console console(screen, terminal);
+    std::optional<FileEventLog> file_log;
+    if (!options.source.log_file.empty()) {
+      file_log.emplace(options.source.log_file, [&console](std::string_view text) { console.show_message(text); });
+    }
+    EventLog& log = file_log ? static_cast<EventLog&>(*file_log) : no_event_log();
+    // The view tells its own waits and failures on the message line.
+    SensorLink sensor(port, device, {.reply_timeout = reply_timeout(options.source.timeout_seconds), .tell = {}, .log = log});
+    ErrorTrap trap(console, clock, [&sensor] { sensor.close(); }, log);
+    Program program{state, console, graphics, sensor, files, trap, log};
+    PollInputWait waits(signals, &terminal, port);
+    SystemWallClock wall;
+    try {
+      status = run_live(options, program, waits, wall);
+    } catch (const Error& error) {
+      failure = error.message();
+    } catch (const RecordingError& error) {
+      failure = options.replay + ": " + error.what();
+    }
+  }
+  // Said once the terminal is given back.
+  if (failure.empty()) return status;
+  std::fprintf(stderr, "pelm live: %s\n", failure.c_str());
+  return kStatusFailed;
+}
+
+// A recording needs no terminal: it tells how it ended on standard error.
+int run_recording(const pelm::RecordOptions& options) {
+  using namespace pelm;
+  std::optional<sim::ChildSensor> simulated;
+  const std::string device = sensor_device(options.source, simulated);
+  ExitCleanup cleanup;
+  SignalWatch signals(cleanup);
+  PosixSerialPort port(signals, &cleanup);
+  const auto say = [](std::string_view line) { std::fprintf(stderr, "pelm record: %.*s\n", int(line.size()), line.data()); };
+  std::optional<FileEventLog> file_log;
+  if (!options.source.log_file.empty()) file_log.emplace(options.source.log_file, say);
+  EventLog& log = file_log ? static_cast<EventLog&>(*file_log) : no_event_log();
+  SensorLink sensor(port, device, {.reply_timeout = reply_timeout(options.source.timeout_seconds), .tell = {}, .log = log});
+  PosixFileSystem files(".", &cleanup);
+  PollInputWait waits(signals, nullptr, port);
+  SystemWallClock wall;
+  return run_record(options, sensor, files, waits, wall, [&say](const std::string& line) { say(line); });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -160,9 +248,12 @@ int main(int argc, char** argv) {
     return early->status;
   }
   const auto* request = std::get_if<pelm::CommandRequest>(&command_line);
+  const auto* record = std::get_if<pelm::RecordOptions>(&command_line);
   // A terminal that cannot be driven is refused before anything is drawn;
-  // a command needs none.
-  if (request == nullptr) {
+  // a command or a recording needs none, and a window needs no terminal at all.
+  const auto* options = std::get_if<pelm::Options>(&command_line);
+  const bool in_window = options != nullptr && options->display == "window";
+  if (request == nullptr && record == nullptr && !in_window) {
     if (const std::optional<std::string> refusal = pelm::terminal_refusal()) {
       std::fprintf(stderr, "pelm: %s\n", refusal->c_str());
       return pelm::kUsageError;
@@ -170,11 +261,16 @@ int main(int argc, char** argv) {
   }
   try {
     if (request != nullptr) return run_script(*request);
+    if (record != nullptr) return run_recording(*record);
+    if (const auto* live = std::get_if<pelm::LiveOptions>(&command_line)) return run_live_view(*live);
     return run_interactive(std::get<pelm::Options>(command_line));
   } catch (const pelm::Terminated& t) {
     return 128 + t.signal;
+  } catch (const pelm::WindowUnavailable& e) {
+    std::fprintf(stderr, "pelm: %s\n", e.what());
+    return pelm::kNoWindowStatus;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "pelm: %s\n", e.what());
-    return request != nullptr ? pelm::kStatusFailed : 1;
+    return request != nullptr || record != nullptr ? pelm::kStatusFailed : 1;
   }
 }

@@ -1,7 +1,7 @@
 #include "platform/png_snapshots.h"
 
 #include <cstdio>
-#include <ctime>
+#include <chrono>
 
 #include "common/error.h"
 #include "platform/binary_file.h"
@@ -21,23 +21,23 @@ SnapshotResult not_saved(const std::string& why) { return {std::nullopt, "screen
 
 }  // namespace
 
-LocalTime local_time_now() {
-  const std::time_t now = std::time(nullptr);
-  std::tm parts{};
-  localtime_r(&now, &parts);
-  return {parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec};
-}
-
-std::string snapshot_name(const LocalTime& t, int number) {
+std::string snapshot_name(const LocalTime& time, int number) {
+  using namespace std::chrono;
+  const auto local = time.utc + time.offset;
+  const auto day = floor<days>(local);
+  const year_month_day date{day};
+  const hh_mm_ss clock{floor<seconds>(local - day)};
   char stamp[32];
-  std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d", t.year, t.month, t.day, t.hour, t.minute,
-                t.second);
+  std::snprintf(stamp, sizeof stamp, "%04d%02u%02u-%02ld%02ld%02ld", static_cast<int>(date.year()),
+                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                static_cast<long>(clock.hours().count()), static_cast<long>(clock.minutes().count()),
+                static_cast<long>(clock.seconds().count()));
   const std::string again = number > 1 ? "-" + std::to_string(number) : "";
   return "pelm-" + std::string(stamp) + again + ".png";
 }
 
-PngSnapshots::PngSnapshots(std::string folder, Now now, FontSource fonts)
-    : folder_(std::move(folder)), now_(std::move(now)), load_fonts_(std::move(fonts)) {}
+PngSnapshots::PngSnapshots(WallClock& clock, std::string folder, FontSource fonts)
+    : clock_(clock), folder_(std::move(folder)), load_fonts_(std::move(fonts)) {}
 
 const Fonts& PngSnapshots::fonts() {
   if (!fonts_) fonts_ = load_fonts_();
@@ -51,7 +51,7 @@ SnapshotResult PngSnapshots::save(const Screen& screen) {
   } catch (const Error& e) {
     return not_saved(e.code() == kFileNotFound ? "the console-data fonts are not installed" : e.what());
   }
-  const LocalTime time = now_();
+  const LocalTime time = clock_.local_now();
   try {
     const std::string path = write_new_file(
         png, [&](int number) { return path_in(folder_, snapshot_name(time, number)); }, kNamesPerSecond);

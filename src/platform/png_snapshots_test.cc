@@ -33,7 +33,21 @@ BitmapFont test_font(int height) {
 
 Fonts test_fonts() { return {test_font(16), test_font(8)}; }
 
-constexpr LocalTime kMoment{2026, 12, 22, 14, 3, 7};
+// 2026-12-22 14:03:07.250 where local time is an hour ahead of UTC.
+LocalTime moment() {
+  using namespace std::chrono;
+  const auto utc = sys_days{year{2026} / 12 / 22} + hours(13) + minutes(3) + seconds(7) + milliseconds(250);
+  return {utc, minutes(60)};
+}
+
+class FixedWallClock : public WallClock {
+ public:
+  explicit FixedWallClock(LocalTime time) : time_(time) {}
+  LocalTime local_now() override { return time_; }
+
+ private:
+  LocalTime time_;
+};
 
 class PngSnapshotsTest : public ::testing::Test {
  protected:
@@ -46,8 +60,8 @@ class PngSnapshotsTest : public ::testing::Test {
     fs::permissions(folder_, fs::perms::owner_all);
     fs::remove_all(folder_);
   }
-  PngSnapshots snapshots(PngSnapshots::FontSource fonts = test_fonts) const {
-    return PngSnapshots(folder_.string(), [] { return kMoment; }, std::move(fonts));
+  PngSnapshots snapshots(PngSnapshots::FontSource fonts = test_fonts) {
+    return PngSnapshots(clock_, folder_.string(), std::move(fonts));
   }
   std::vector<std::string> names() const {
     std::vector<std::string> found;
@@ -62,6 +76,7 @@ class PngSnapshotsTest : public ::testing::Test {
   }
 
   fs::path folder_;
+  FixedWallClock clock_{moment()};
 };
 
 Screen text_screen(std::string_view words) {
@@ -73,9 +88,12 @@ Screen text_screen(std::string_view words) {
 }
 
 TEST(SnapshotName, StampOfTheSecondThenANumber) {
-  EXPECT_EQ(snapshot_name(kMoment, 1), "pelm-20261222-140307.png");
-  EXPECT_EQ(snapshot_name(kMoment, 2), "pelm-20261222-140307-2.png");
-  EXPECT_EQ(snapshot_name({2027, 1, 2, 3, 4, 5}, 13), "pelm-20270102-030405-13.png");
+  using namespace std::chrono;
+  EXPECT_EQ(snapshot_name(moment(), 1), "pelm-20261222-140307.png");
+  EXPECT_EQ(snapshot_name(moment(), 2), "pelm-20261222-140307-2.png");
+  // Local time across midnight and a year from UTC, behind it.
+  const LocalTime new_year{sys_days{year{2027} / 1 / 1} + hours(2) + minutes(4) + seconds(5), -hours(5)};
+  EXPECT_EQ(snapshot_name(new_year, 13), "pelm-20261231-210405-13.png");
 }
 
 // Pictures in one second take the next free name, passing over a file that
@@ -104,7 +122,7 @@ TEST_F(PngSnapshotsTest, PicturesOfOneSecondTakeTheNextFreeName) {
 TEST_F(PngSnapshotsTest, InTheWorkingFolderTheNameIsBare) {
   const fs::path before = fs::current_path();
   fs::current_path(folder_);
-  const SnapshotResult result = PngSnapshots(".", [] { return kMoment; }, test_fonts).save(text_screen("A"));
+  const SnapshotResult result = PngSnapshots(clock_, ".", test_fonts).save(text_screen("A"));
   fs::current_path(before);
   EXPECT_EQ(result.message, "screen saved as pelm-20261222-140307.png");
   EXPECT_EQ(names(), std::vector<std::string>{"pelm-20261222-140307.png"});

@@ -174,6 +174,25 @@ std::optional<std::uint8_t> PosixSerialPort::read_byte_within(std::chrono::milli
 
 // False when no byte came before the deadline.
 bool PosixSerialPort::refill(Deadline deadline) {
+  while (!refill_now()) {
+    if (!wait_for(POLLIN, deadline)) return false;
+  }
+  return true;
+}
+
+// What is buffered, or else one read of what the driver holds: a loop that
+// woke for input costs one read, and none that comes back empty.
+std::size_t PosixSerialPort::read_available(std::span<std::uint8_t> bytes) {
+  require_open();
+  if (bytes.empty() || (next_ == end_ && !refill_now())) return 0;
+  const std::size_t n = std::min(bytes.size(), end_ - next_);
+  std::copy_n(buffer_.begin() + static_cast<std::ptrdiff_t>(next_), n, bytes.begin());
+  next_ += n;
+  return n;
+}
+
+// One read of what the driver holds; false when it holds nothing.
+bool PosixSerialPort::refill_now() {
   for (;;) {
     const ssize_t n = ::read(fd_, buffer_.data(), buffer_.size());
     if (n > 0) {
@@ -184,11 +203,8 @@ bool PosixSerialPort::refill(Deadline deadline) {
     }
     // End of file on a terminal device: the other side hung up.
     if (n == 0) throw port_io_error(device_, "lost the line to", "the device hung up");
-    if (errno == EAGAIN) {
-      if (!wait_for(POLLIN, deadline)) return false;
-    } else if (errno != EINTR) {
-      throw port_io_error(device_, "cannot read from", std::strerror(errno));
-    }
+    if (errno == EAGAIN) return false;
+    if (errno != EINTR) throw port_io_error(device_, "cannot read from", std::strerror(errno));
   }
 }
 

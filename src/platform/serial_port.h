@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -27,6 +28,11 @@ class SerialPort {
   virtual std::optional<std::uint8_t> read_byte_within(std::chrono::milliseconds limit) = 0;
   // Waits without a time limit until a byte has arrived.
   std::uint8_t read_byte() { return *read_byte_within(kNoLimit); }
+  // Takes bytes that have arrived, at most bytes.size(), without waiting: 0
+  // when none have. It may take fewer than have arrived; a loop calls it
+  // until it returns 0 or fewer than asked before it waits again. For loops
+  // that wait on the line and the keys at once.
+  virtual std::size_t read_available(std::span<std::uint8_t> bytes) = 0;
   // Drops input that has arrived but not been read.
   virtual void discard_input() = 0;
   // Never blocks; pending output is dropped and the line settings are put

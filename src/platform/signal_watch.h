@@ -1,11 +1,13 @@
 #pragma once
 
+#include <poll.h>
 #include <signal.h>
 
 #include <array>
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <span>
 #include <stdexcept>
 
 #include "platform/end_signals.h"
@@ -57,6 +59,17 @@ class SignalWatch {
   short wait(int fd, short events, std::chrono::milliseconds timeout = std::chrono::milliseconds(-1));
 
   void sleep_for(std::chrono::milliseconds duration);
+
+  // Blocks until one of `fds` reports an event (their revents are filled
+  // in) or the deadline has passed; without a deadline, for ever. Negative
+  // descriptors are left out, as poll() leaves them. The deadline is kept to
+  // the nanosecond, so a loop that waits for it does not wake early and spin.
+  void wait_any(std::span<pollfd> fds, std::optional<std::chrono::steady_clock::time_point> deadline);
+
+  // Readable for good once an end signal has come, for a wait that cannot
+  // put it in a poll() of its own (the window's event loop); wait() is
+  // still what throws the Terminated.
+  int end_fd() const { return ends_->wake_fd(); }
 
  private:
   static constexpr int kWatched = 5;

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <span>
@@ -32,6 +34,14 @@ class FakeSerialPort : public SerialPort {
   // limit, although bytes are waiting: a sensor that pauses mid-reply.
   std::map<int, int> quiet_at;  // read number -> how many limits in a row
 
+  // With a clock, the bytes of a reply arrive one per byte_time after the
+  // request, as on the line, and read_available() takes only those that
+  // have; without one every reply is there at once. read_byte_within()
+  // never waits for them.
+  using Time = std::chrono::steady_clock::time_point;
+  std::function<Time()> clock;
+  std::chrono::nanoseconds byte_time{0};
+
   std::vector<std::uint8_t> written;
   std::vector<std::chrono::milliseconds> quiet_waits;  // the limits that passed without a byte
   std::vector<std::string> opened;
@@ -49,7 +59,12 @@ class FakeSerialPort : public SerialPort {
     fail_if(fail_every_write, fail_write_at, writes);
     written.insert(written.end(), bytes.begin(), bytes.end());
     if (!replies.empty()) {
-      pending_.insert(pending_.end(), replies.front().begin(), replies.front().end());
+      Time arrival = clock ? std::max(clock(), line_free_at_) : Time{};
+      for (const std::uint8_t byte : replies.front()) {
+        arrival += byte_time;
+        pending_.push_back({byte, arrival});
+      }
+      line_free_at_ = arrival;
       replies.pop_front();
     }
   }
@@ -64,9 +79,25 @@ class FakeSerialPort : public SerialPort {
     }
     ++reads;
     fail_if(fail_every_read, fail_read_at, reads);
-    const std::uint8_t b = pending_.front();
+    const std::uint8_t b = pending_.front().byte;
     pending_.pop_front();
     return b;
+  }
+  std::size_t read_available(std::span<std::uint8_t> bytes) override {
+    require_open();
+    ++reads;
+    fail_if(fail_every_read, fail_read_at, reads);
+    std::size_t n = 0;
+    while (n < bytes.size() && !pending_.empty() && (!clock || pending_.front().arrival <= clock())) {
+      bytes[n++] = pending_.front().byte;
+      pending_.pop_front();
+    }
+    return n;
+  }
+  // When the next byte of a reply arrives; nothing when none is on its way.
+  std::optional<Time> next_arrival() const {
+    if (!open_ || pending_.empty()) return std::nullopt;
+    return pending_.front().arrival;
   }
   void discard_input() override {
     ++discards;
@@ -98,8 +129,13 @@ class FakeSerialPort : public SerialPort {
     const auto it = at.find(count);
     if (it != at.end()) throw Error(it->second);
   }
+  struct Arriving {
+    std::uint8_t byte;
+    Time arrival;
+  };
   bool open_ = false;
-  std::deque<std::uint8_t> pending_;
+  std::deque<Arriving> pending_;
+  Time line_free_at_{};
 };
 
 }  // namespace pelm
