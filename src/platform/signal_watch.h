@@ -1,7 +1,10 @@
 #pragma once
 
+#include <time.h>
+
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 
 namespace pelm {
@@ -32,15 +35,25 @@ class SignalWatch {
   // and returns its revents. A negative fd waits for signals only, up to
   // `timeout` (negative: for ever), and returns 0 on a time-out.
   short wait(int fd, short events, std::chrono::milliseconds timeout = std::chrono::milliseconds(-1));
+  // The same up to a point in time, to the nanosecond: returns 0 only once
+  // the deadline has passed, so a caller that waits for something due then
+  // never wakes early to find it still due.
+  short wait_until(int fd, short events, std::chrono::steady_clock::time_point deadline);
 
   void sleep_for(std::chrono::milliseconds duration);
 
  private:
   // Reads the signals that are waiting; throws Terminated for an end signal.
   void drain();
+  short wait_events(int fd, short events, std::optional<std::chrono::steady_clock::time_point> deadline);
 
   int fd_ = -1;
   std::function<void()> on_resize_;
 };
+
+// The time left before a deadline as ppoll() takes it: rounded up to the
+// nanosecond and never negative, so a wait that times out has lasted at
+// least that long and a wait for a later deadline is never a zero wait.
+timespec poll_timeout(std::chrono::steady_clock::duration left);
 
 }  // namespace pelm

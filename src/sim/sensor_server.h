@@ -53,7 +53,8 @@ class SensorServer {
 
   bool replying() const { return sent_ < reply_.size(); }
   short events() const;
-  std::chrono::milliseconds time_to_next_byte() const;
+  Clock::time_point next_byte_due() const;
+  void take_line_events(short revents);
   void take_requests();
   void start_reply();
   void send_due_bytes();
