@@ -135,8 +135,18 @@ std::uint8_t PosixSerialPort::read_byte() {
   return buffer_[next_++];
 }
 
+bool PosixSerialPort::has_buffered_byte() {
+  if (fd_ < 0) return false;
+  if (next_ < end_) return true;
+  pollfd line{fd_, POLLIN, 0};
+  return ::poll(&line, 1, 0) > 0 && line.revents != 0;
+}
+
+// With nothing buffered the byte is not there yet either, as a rule: the
+// wait comes first, and the read after it finds what arrived.
 void PosixSerialPort::refill() {
   for (;;) {
+    wait_readable();
     const ssize_t n = ::read(fd_, buffer_.data(), buffer_.size());
     if (n > 0) {
       next_ = 0;
@@ -146,13 +156,14 @@ void PosixSerialPort::refill() {
     }
     // End of file on a terminal device: the other side hung up.
     if (n == 0) throw Error(kDeviceIoError, "the sensor line hung up");
-    if (errno == EAGAIN) {
-      wait_for(POLLIN);
-    } else if (errno != EINTR) {
+    if (errno != EAGAIN && errno != EINTR) {
       throw Error(kDeviceIoError, std::string("read from the sensor: ") + std::strerror(errno));
     }
   }
 }
+
+// Every wait of a read for the sensor's bytes.
+void PosixSerialPort::wait_readable() { wait_for(POLLIN); }
 
 void PosixSerialPort::discard_input() {
   require_open();

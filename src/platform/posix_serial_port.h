@@ -29,6 +29,7 @@ class PosixSerialPort final : public SerialPort {
   void open(const std::string& device) override;
   void write(std::span<const std::uint8_t> bytes) override;
   std::uint8_t read_byte() override;
+  bool has_buffered_byte() override;
   void discard_input() override;
   void close() override;
   bool is_open() const override { return fd_ >= 0; }
@@ -42,6 +43,7 @@ class PosixSerialPort final : public SerialPort {
 
   void configure(const std::string& device);
   void refill();
+  void wait_readable();
   void wait_for(short events);
   void check_line_errors();
   std::optional<LineErrors> line_errors() const;

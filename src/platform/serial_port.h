@@ -18,6 +18,10 @@ class SerialPort {
   virtual void write(std::span<const std::uint8_t> bytes) = 0;
   // Waits without a time limit until a byte has arrived.
   virtual std::uint8_t read_byte() = 0;
+  // True when read_byte() would not wait: a byte has arrived and not been
+  // read, or the line has failed so that the read fails at once. Never
+  // blocks; false on a port that is not open.
+  virtual bool has_buffered_byte() = 0;
   // Drops input that has arrived but not been read.
   virtual void discard_input() = 0;
   // Never blocks; pending output is dropped. Closing a closed port does nothing.

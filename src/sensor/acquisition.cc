@@ -116,7 +116,9 @@ class AcquisitionScreen {
     return true;
   }
 
-  // 1730 to 1780 for one raw value.
+  // 1730 to 1780 for one raw value. The terminal is shown the map once the
+  // bytes that came together are painted: at the line rate that is after
+  // each byte, and a burst (a busy moment, a fast line) costs one present.
   void take(int row, int col, float value) {
     state_.frame.set(row, col, value);
     if (file_ != nullptr && !write_failed_) write_value(value);
@@ -127,7 +129,8 @@ class AcquisitionScreen {
       console_.set_color(kGrey, 0, 0);
       console_.print(kMarker);
     }
-    console_.present();  // the map fills on the terminal as the bytes arrive
+    const bool last = row == Frame::kDataRows && col == Frame::kDataCols;
+    if (last || !sensor_.has_buffered_byte()) console_.present();
   }
 
   // 1750. One failed write ends the save: a single report, and the stored

@@ -21,6 +21,8 @@ class SensorLink {
   // next frame, then sends one request.
   void send_request();
   std::uint8_t read_byte() { return port_.read_byte(); }
+  // True when the next byte is already there (see SerialPort).
+  bool has_buffered_byte() { return port_.has_buffered_byte(); }
   void close() { port_.close(); }
   bool is_open() const { return port_.is_open(); }
   const std::string& device() const { return device_; }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -22,6 +24,12 @@ class FakeSerialPort : public SerialPort {
   // for "every" call fails all of them.
   std::map<int, int> fail_open_at, fail_write_at, fail_read_at;
   int fail_every_open = 0, fail_every_write = 0, fail_every_read = 0;
+
+  // How many reply bytes arrive together: 1 is a line that delivers each
+  // byte on its own at the line rate, so none is ever waiting when the
+  // program looks; a larger number delivers them in groups of that many,
+  // the way a busy program or a USB adapter sees them.
+  std::size_t arrive_together = 1;
 
   std::vector<std::uint8_t> written;
   std::vector<std::string> opened;
@@ -49,18 +57,23 @@ class FakeSerialPort : public SerialPort {
     fail_if(fail_every_read, fail_read_at, reads);
     // A real port would wait for ever; a test that gets here has a fault.
     if (pending_.empty()) throw Error(kDeviceIoError, "fake port: no reply byte left");
+    if (arrived_ == 0) arrived_ = std::min(arrive_together, pending_.size());
+    --arrived_;
     const std::uint8_t b = pending_.front();
     pending_.pop_front();
     return b;
   }
+  bool has_buffered_byte() override { return open_ && arrived_ > 0; }
   void discard_input() override {
     ++discards;
     pending_.clear();
+    arrived_ = 0;
   }
   void close() override {
     ++closes;
     open_ = false;
     pending_.clear();
+    arrived_ = 0;
   }
   bool is_open() const override { return open_; }
 
@@ -75,6 +88,7 @@ class FakeSerialPort : public SerialPort {
   }
   bool open_ = false;
   std::deque<std::uint8_t> pending_;
+  std::size_t arrived_ = 0;  // of pending_, those that have arrived and not been read
 };
 
 }  // namespace pelm
