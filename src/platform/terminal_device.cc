@@ -8,6 +8,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
@@ -43,13 +44,25 @@ short to_curses_scale(std::uint8_t level) { return static_cast<short>((level * 1
 
 int cell_index(int row, int col) { return (row - 1) * kTextCols + (col - 1); }
 
+// A string capability of the terminal; empty where it has none.
+std::string capability(const char* name) {
+  const char* value = tigetstr(name);
+  if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return {};
+  return value;
+}
+
+std::string with_parameter(const std::string& format, int value) {
+  return format.empty() ? std::string() : std::string(tiparm(format.c_str(), value));
+}
+
 }  // namespace
 
-TerminalDevice::TerminalDevice(SignalWatch& signals) : signals_(signals) {
+TerminalDevice::TerminalDevice(SignalWatch& signals, Streams streams)
+    : signals_(signals), in_fd_(fileno(streams.in)), out_fd_(fileno(streams.out)) {
   use_utf8_characters();
-  terminal_ = newterm(nullptr, stdout, stdin);
+  terminal_ = newterm(streams.type, streams.out, streams.in);
   if (terminal_ == nullptr) {
-    const char* term = std::getenv("TERM");
+    const char* term = streams.type != nullptr ? streams.type : std::getenv("TERM");
     throw std::runtime_error("cannot drive this terminal (TERM=" + std::string(term ? term : "") + ")");
   }
   set_term(terminal_);
@@ -59,10 +72,15 @@ TerminalDevice::TerminalDevice(SignalWatch& signals) : signals_(signals) {
   intrflush(stdscr, FALSE);
   keypad(stdscr, TRUE);
   nodelay(stdscr, TRUE);
+  typeahead(-1);  // curses would look at the keyboard before each update
   set_escdelay(kEscapeDelayMs);
   curs_set(0);
-  leaveok(stdscr, TRUE);
   start_colors();
+  // Curses' own first update (the screen cleared) goes out now; after it
+  // curses has nothing left to draw, so it never draws again.
+  refresh();
+  output_.emplace(terminal_codes());
+  output_->set_size(LINES, COLS);
   wanted_.fill(glyph(U' ', 7, 0, false));
   signals_.on_resize([this] { resize(); });
 }
@@ -74,6 +92,12 @@ TerminalDevice::~TerminalDevice() {
 
 void TerminalDevice::restore() {
   if (terminal_ == nullptr) return;
+  // The terminal goes back in its own colours, with the cursor on the
+  // bottom row where curses leaves it anyway: curses drew none of the
+  // screen, so its own move there starts from a place it only guesses.
+  output_->reset();
+  output_->move(LINES, 1);
+  write_out();
   endwin();  // also puts back colours redefined by init_color
   delscreen(terminal_);
   terminal_ = nullptr;
@@ -83,7 +107,6 @@ void TerminalDevice::restore() {
 void TerminalDevice::start_colors() {
   if (has_colors()) start_color();
   color_mode_ = choose_color_mode(has_colors(), can_change_color(), COLORS);
-  pairs_.fill(-1);
   if (color_mode_ == ColorMode::kNone) return;
   for (int screen_color = 0; screen_color < 16; ++screen_color) {
     colors_[screen_color] = terminal_color(color_mode_, screen_color);
@@ -93,114 +116,159 @@ void TerminalDevice::start_colors() {
   }
 }
 
-// Pairs are made as colour combinations first appear; a terminal that runs
-// out of pairs shows the rest in its default colours.
-short TerminalDevice::pair_for(int fg, int bg) {
-  short& pair = pairs_[fg * 8 + bg];
-  if (pair >= 0) return pair;
-  if (next_pair_ >= COLOR_PAIRS) return 0;
-  init_pair(next_pair_, colors_[fg].number, colors_[bg].number);
-  pair = next_pair_++;
-  return pair;
+TerminalCodes TerminalDevice::terminal_codes() const {
+  TerminalCodes codes;
+  codes.move = [cup = capability("cup")](int row, int col) { return std::string(tiparm(cup.c_str(), row, col)); };
+  codes.cursor_left = capability("cub1");
+  codes.clear = capability("clear");
+  codes.normal = capability("sgr0");
+  codes.bold = capability("bold");
+  codes.blink = capability("blink");
+  if (color_mode_ != ColorMode::kNone) {
+    const std::string setaf = capability("setaf");
+    const std::string setab = capability("setab");
+    for (int c = 0; c < 16; ++c) codes.foreground[c] = with_parameter(setaf, colors_[c].number);
+    for (int c = 0; c < 8; ++c) codes.background[c] = with_parameter(setab, colors_[c].number);
+  }
+  codes.show_cursor = capability("cnorm");
+  codes.hide_cursor = capability("civis");
+  codes.bell = capability("bel");
+  if (codes.bell.empty()) codes.bell = capability("flash");
+  codes.last_cell_scrolls = tigetflag("am") > 0 && tigetflag("xenl") <= 0;
+  return codes;
 }
 
-TerminalDevice::Glyph TerminalDevice::glyph(char32_t ch, int fg, int bg, bool blink) {
-  if (color_mode_ == ColorMode::kNone) return {ch, 0, false, blink};
+Glyph TerminalDevice::glyph(char32_t ch, int fg, int bg, bool blink) const {
   fg &= 15;  // the model keeps them in range; the tables must never be overrun
   bg &= 7;
-  return {ch, pair_for(fg, bg), colors_[fg].bold, blink};
+  return {ch, static_cast<std::uint8_t>(fg), static_cast<std::uint8_t>(bg), colors_[fg].bold, blink};
 }
 
+// Only the cells the model marks as changed are looked at, unless the model
+// is not the one rendered last or shows its other page.
 void TerminalDevice::render(const Screen& screen) {
   cursor_.reset();
   if (screen.cursor_shown) cursor_.emplace(screen.cursor_row, screen.cursor_col);
+  const bool whole = rendered_screen_ != &screen || rendered_mode_ != screen.mode;
+  const bool text = screen.mode == ScreenMode::kText;
   for (int row = 1; row <= kTextRows; ++row) {
-    for (int col = 1; col <= kTextCols; ++col) {
-      Glyph& out = wanted_[cell_index(row, col)];
-      if (screen.mode == ScreenMode::kText) {
-        const Cell& cell = screen.text.at(row, col);
-        out = glyph(cp437_to_unicode(cell.ch), cell.fg, cell.bg, cell.blink);
-        continue;
+    ColumnSpan columns;  // the whole row
+    if (!whole) {
+      columns = text ? screen.text.changed_columns(row) : screen.overlay.changed_columns(row);
+      if (!text) {
+        const ColumnSpan pixels = screen.bitmap.changed_columns(row);
+        columns = {std::min(columns.first, pixels.first), std::max(columns.last, pixels.last)};
       }
+    }
+    if (!columns.empty()) render_row(screen, row, columns);
+  }
+  if (text) {
+    screen.text.forget_changes();
+  } else {
+    screen.overlay.forget_changes();
+    screen.bitmap.forget_changes();
+  }
+  rendered_screen_ = &screen;
+  rendered_mode_ = screen.mode;
+}
+
+void TerminalDevice::render_row(const Screen& screen, int row, ColumnSpan columns) {
+  for (int col = columns.first; col <= columns.last; ++col) {
+    Glyph& out = wanted_[cell_index(row, col)];
+    if (screen.mode == ScreenMode::kText) {
+      const Cell& cell = screen.text.at(row, col);
+      out = glyph(cp437_to_unicode(cell.ch), cell.fg, cell.bg, cell.blink);
+    } else {
       const std::uint8_t text = screen.overlay.at(row, col).ch;
       const char32_t ch = text == Screen::kNoText ? braille_cell(screen.bitmap, row, col) : cp437_to_unicode(text);
       out = glyph(ch, kGraphicsInk, kGraphicsPaper, false);
     }
   }
+  unpainted_.mark(row, columns.first);
+  unpainted_.mark(row, columns.last);
 }
 
 void TerminalDevice::ring_bells(const Screen& screen) {
   if (screen.beeps < beeps_rung_) beeps_rung_ = screen.beeps;  // a different model
-  for (; beeps_rung_ < screen.beeps; ++beeps_rung_) beep();
+  for (; beeps_rung_ < screen.beeps; ++beeps_rung_) output_->bell();
 }
 
-bool TerminalDevice::fits() const { return getmaxy(stdscr) >= kTextRows && getmaxx(stdscr) >= kTextCols; }
-
-void TerminalDevice::draw(int row, int col, const Glyph& g) {
-  const wchar_t text[2] = {static_cast<wchar_t>(g.ch), L'\0'};
-  attr_t attrs = A_NORMAL;
-  if (g.bold) attrs |= A_BOLD;
-  if (g.blink) attrs |= A_BLINK;
-  cchar_t cell;
-  setcchar(&cell, text, attrs, g.pair, nullptr);
-  // The bottom right cell reports an error because the cursor cannot move
-  // past it; the character is drawn all the same.
-  mvwadd_wch(stdscr, row - 1, col - 1, &cell);
-}
+bool TerminalDevice::fits() const { return LINES >= kTextRows && COLS >= kTextCols; }
 
 void TerminalDevice::paint_too_small() {
   if (showing_too_small_) return;
-  erase();
-  mvaddnstr(0, 0, kTooSmall.data(), std::min(static_cast<int>(kTooSmall.size()), getmaxx(stdscr)));
-  refresh();
+  output_->reset();
+  output_->clear_screen();
+  output_->text(1, 1, kTooSmall.substr(0, std::min(kTooSmall.size(), static_cast<std::size_t>(std::max(COLS, 0)))));
   showing_too_small_ = true;
   painted_valid_ = false;
 }
 
-// Only the cells that changed since the last paint go out, so that a frame
+// Only cells that differ from what the terminal shows go out, so a frame
 // painted cell by cell costs a few bytes per cell.
 void TerminalDevice::paint() {
   if (!fits()) {
     paint_too_small();
     return;
   }
-  if (!painted_valid_) clear();
+  if (!painted_valid_) output_->clear_screen();
   for (int row = 1; row <= kTextRows; ++row) {
-    for (int col = 1; col <= kTextCols; ++col) {
+    const ColumnSpan columns = painted_valid_ ? unpainted_.row(row) : ColumnSpan{};
+    for (int col = columns.first; col <= columns.last; ++col) {
       const int i = cell_index(row, col);
       if (painted_valid_ && painted_[i] == wanted_[i]) continue;
-      draw(row, col, wanted_[i]);
+      output_->put(row, col, wanted_[i]);
       painted_[i] = wanted_[i];
     }
   }
+  unpainted_.forget();
   painted_valid_ = true;
   showing_too_small_ = false;
   place_cursor();
-  refresh();
 }
 
 // The cursor shows only where the operator types a line.
 void TerminalDevice::place_cursor() {
-  if (cursor_) move(cursor_->first - 1, std::min(cursor_->second, kTextCols) - 1);
+  if (cursor_) output_->move(cursor_->first, std::min(cursor_->second, kTextCols));
   const bool shown = cursor_.has_value();
-  if (shown != cursor_visible_) {
-    curs_set(shown ? 1 : 0);
-    leaveok(stdscr, shown ? FALSE : TRUE);
-  }
+  if (shown != cursor_visible_) output_->show_cursor(shown);
   cursor_visible_ = shown;
 }
 
+// One write for everything a present changed. A terminal that is gone
+// takes nothing more; its hang-up ends the program through the signal
+// watch.
+void TerminalDevice::write_out() {
+  const std::string& bytes = output_->bytes();
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(out_fd_, bytes.data() + done, bytes.size() - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+    } else if (n < 0 && errno == EAGAIN) {
+      signals_.wait(out_fd_, POLLOUT);
+    } else if (n < 0 && errno != EINTR) {
+      break;
+    }
+  }
+  output_->clear_bytes();
+}
+
 // The resize signal is read from the signal watch, so curses learns of the
-// new size only here.
+// new size only here. Curses' own update after the resize goes out first,
+// so that it has nothing left to draw over the screen painted after it.
 void TerminalDevice::resize() {
   if (terminal_ == nullptr) return;
   winsize size{};
-  if (ioctl(fileno(stdout), TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+  if (ioctl(out_fd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
     resizeterm(size.ws_row, size.ws_col);
   }
+  refresh();
+  output_->set_size(LINES, COLS);
   painted_valid_ = false;
   showing_too_small_ = false;
   paint();
+  write_out();
 }
 
 void TerminalDevice::present(const Screen& screen) {
@@ -208,6 +276,7 @@ void TerminalDevice::present(const Screen& screen) {
   render(screen);
   paint();
   ring_bells(screen);
+  write_out();
 }
 
 std::optional<Key> TerminalDevice::read_key() {
@@ -224,7 +293,7 @@ std::optional<Key> TerminalDevice::read_key() {
 
 std::optional<Key> TerminalDevice::poll_key() {
   // A zero wait still takes in Ctrl-C and resizes that are waiting.
-  signals_.wait(STDIN_FILENO, POLLIN, std::chrono::milliseconds(0));
+  signals_.wait(in_fd_, POLLIN, std::chrono::milliseconds(0));
   return read_key();
 }
 
@@ -233,12 +302,12 @@ Key TerminalDevice::wait_key(const Screen& screen) {
   present(screen);
   for (;;) {
     if (const auto key = read_key()) return *key;
-    const short events = signals_.wait(STDIN_FILENO, POLLIN);
+    const short events = signals_.wait(in_fd_, POLLIN);
     // A hang-up, or input that is ready but holds nothing (its end), means
     // no key can come: end as on a hang-up rather than wait on a
     // descriptor that is always ready.
     int pending = 0;
-    if ((events & POLLIN) == 0 || ioctl(STDIN_FILENO, FIONREAD, &pending) != 0 || pending == 0) {
+    if ((events & POLLIN) == 0 || ioctl(in_fd_, FIONREAD, &pending) != 0 || pending == 0) {
       throw Terminated(SIGHUP);
     }
   }

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <array>
+#include <cstdio>
 #include <optional>
 
 #include "platform/console_device.h"
 #include "platform/signal_watch.h"
+#include "platform/terminal_output.h"
 #include "platform/terminal_palette.h"
 
 struct screen;  // a curses terminal
@@ -16,12 +18,27 @@ namespace pelm {
 // note until it grows. Keys are read as they come (no line editing, no
 // echo); Ctrl-C still raises SIGINT, which `signals` turns into Terminated.
 //
+// Curses sets the terminal up, reads the keys and gives the terminal back;
+// the screen itself is drawn here, from what changed in the model, and each
+// present goes out in a single write. Curses never draws after the start,
+// so nothing but this device may write to the terminal meanwhile.
+//
 // Construct it after the SignalWatch, so that resizes and Ctrl-C never reach
 // curses' own handlers, and destroy it (or call restore) before the program
 // prints anything to the terminal.
 class TerminalDevice : public ConsoleDevice {
  public:
-  explicit TerminalDevice(SignalWatch& signals);
+  // The terminal to drive: the program's own, or another one (a
+  // pseudo-terminal in tests and benchmarks), of the type named or that
+  // of TERM.
+  struct Streams {
+    std::FILE* in = stdin;
+    std::FILE* out = stdout;
+    const char* type = nullptr;
+  };
+
+  explicit TerminalDevice(SignalWatch& signals) : TerminalDevice(signals, Streams{}) {}
+  TerminalDevice(SignalWatch& signals, Streams streams);
   ~TerminalDevice() override;
   TerminalDevice(const TerminalDevice&) = delete;
   TerminalDevice& operator=(const TerminalDevice&) = delete;
@@ -35,39 +52,38 @@ class TerminalDevice : public ConsoleDevice {
   void restore();
 
  private:
-  // One character cell as it is drawn.
-  struct Glyph {
-    char32_t ch = U' ';
-    short pair = 0;
-    bool bold = false;
-    bool blink = false;
-    bool operator==(const Glyph&) const = default;
-  };
   using Page = std::array<Glyph, kTextRows * kTextCols>;
 
   void start_colors();
-  short pair_for(int fg, int bg);
-  Glyph glyph(char32_t ch, int fg, int bg, bool blink);
+  TerminalCodes terminal_codes() const;
+  Glyph glyph(char32_t ch, int fg, int bg, bool blink) const;
   void render(const Screen& screen);
+  void render_row(const Screen& screen, int row, ColumnSpan columns);
   void ring_bells(const Screen& screen);
   bool fits() const;
   void paint();
   void paint_too_small();
   void place_cursor();
-  void draw(int row, int col, const Glyph& glyph);
+  void write_out();
   void resize();
   std::optional<Key> read_key();
 
   SignalWatch& signals_;
+  int in_fd_ = -1;
+  int out_fd_ = -1;
   struct screen* terminal_ = nullptr;
   ColorMode color_mode_ = ColorMode::kNone;
   std::array<TerminalColor, 16> colors_{};  // by screen colour
-  std::array<short, 16 * 8> pairs_{};       // by screen fg and bg; -1 not made yet
-  short next_pair_ = 1;
+  std::optional<TerminalOutput> output_;
   Page wanted_{};   // the last model presented
   Page painted_{};  // what the terminal shows of it
+  ChangedCells unpainted_;  // cells of wanted_ that may differ from painted_
   bool painted_valid_ = false;
   bool showing_too_small_ = false;
+  // The model rendered last, to tell a new one (or the other page) from
+  // the one whose changes are marked.
+  const Screen* rendered_screen_ = nullptr;
+  ScreenMode rendered_mode_ = ScreenMode::kText;
   std::optional<std::pair<int, int>> cursor_;  // (row, column) to show it at
   bool cursor_visible_ = false;
   unsigned long beeps_rung_ = 0;

@@ -1,0 +1,106 @@
+#include "platform/terminal_output.h"
+
+namespace pelm {
+namespace {
+
+// Going back a few columns one step at a time is shorter than an absolute
+// move when a step is one byte, as a backspace is.
+constexpr int kMostStepsBack = 4;
+
+}  // namespace
+
+void append_utf8(std::string& out, char32_t ch) {
+  const auto byte = [&](char32_t b) { out += static_cast<char>(b); };
+  if (ch < 0x80) {
+    byte(ch);
+  } else if (ch < 0x800) {
+    byte(0xC0 | (ch >> 6));
+    byte(0x80 | (ch & 0x3F));
+  } else if (ch < 0x10000) {
+    byte(0xE0 | (ch >> 12));
+    byte(0x80 | ((ch >> 6) & 0x3F));
+    byte(0x80 | (ch & 0x3F));
+  } else {
+    byte(0xF0 | (ch >> 18));
+    byte(0x80 | ((ch >> 12) & 0x3F));
+    byte(0x80 | ((ch >> 6) & 0x3F));
+    byte(0x80 | (ch & 0x3F));
+  }
+}
+
+void TerminalOutput::set_size(int rows, int cols) {
+  rows_ = rows;
+  cols_ = cols;
+  forget();
+}
+
+void TerminalOutput::move(int row, int col) {
+  if (row == row_ && col == col_) return;
+  const int back = col_ - col;
+  if (row == row_ && back > 0 && back <= kMostStepsBack && codes_.cursor_left.size() == 1) {
+    out_.append(static_cast<std::size_t>(back), codes_.cursor_left[0]);
+  } else {
+    out_ += codes_.move(row - 1, col - 1);
+  }
+  row_ = row;
+  col_ = col;
+}
+
+// Bold and blinking can only be ended by a reset of everything, which
+// takes the colours with it.
+void TerminalOutput::set_attributes(const Glyph& glyph) {
+  if (!attributes_ || (attributes_->bold && !glyph.bold) || (attributes_->blink && !glyph.blink)) reset();
+  Attributes& now = *attributes_;
+  if (glyph.bold && !now.bold) out_ += codes_.bold;
+  if (glyph.blink && !now.blink) out_ += codes_.blink;
+  if (now.fg != glyph.fg) out_ += codes_.foreground[glyph.fg & 15];
+  if (now.bg != glyph.bg) out_ += codes_.background[glyph.bg & 7];
+  now = Attributes{glyph.fg, glyph.bg, glyph.bold, glyph.blink};
+}
+
+// After the terminal's last column the cursor waits to wrap, or has
+// wrapped, depending on the terminal.
+void TerminalOutput::advance(int col) {
+  if (col >= cols_) {
+    row_ = col_ = 0;
+  } else {
+    col_ = col + 1;
+  }
+}
+
+void TerminalOutput::put(int row, int col, const Glyph& glyph) {
+  if (codes_.last_cell_scrolls && row == rows_ && col == cols_) return;
+  move(row, col);
+  set_attributes(glyph);
+  append_utf8(out_, glyph.ch);
+  advance(col);
+}
+
+void TerminalOutput::text(int row, int col, std::string_view ascii) {
+  if (ascii.empty()) return;
+  if (!attributes_ || attributes_->fg >= 0 || attributes_->bg >= 0 || attributes_->bold || attributes_->blink) reset();
+  move(row, col);
+  out_ += ascii;
+  advance(col + static_cast<int>(ascii.size()) - 1);
+}
+
+void TerminalOutput::clear_screen() {
+  out_ += codes_.clear;
+  row_ = col_ = 1;
+}
+
+void TerminalOutput::reset() {
+  out_ += codes_.normal;
+  attributes_ = Attributes{};
+}
+
+void TerminalOutput::show_cursor(bool shown) { out_ += shown ? codes_.show_cursor : codes_.hide_cursor; }
+
+void TerminalOutput::bell() { out_ += codes_.bell; }
+
+void TerminalOutput::forget() {
+  row_ = col_ = 0;
+  attributes_.reset();
+}
+
+}  // namespace pelm

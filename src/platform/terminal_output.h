@@ -1,0 +1,95 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace pelm {
+
+// How one terminal is told to do things, looked up once (from terminfo for
+// a real terminal). An empty string is a thing the terminal cannot do.
+struct TerminalCodes {
+  std::function<std::string(int row, int col)> move;  // rows and columns from 0
+  std::string cursor_left;                            // one column, on the same row
+  std::string clear;                                  // blank screen, cursor at the top left
+  std::string normal;                                 // no attributes, the terminal's own colours
+  std::string bold;
+  std::string blink;
+  std::array<std::string, 16> foreground{};  // by screen colour
+  std::array<std::string, 8> background{};   // by screen colour
+  std::string show_cursor;
+  std::string hide_cursor;
+  std::string bell;
+  // Automatic margins without the delayed wrap: a character in the bottom
+  // right corner would scroll the whole screen up.
+  bool last_cell_scrolls = false;
+};
+
+// One character cell as it is drawn: screen colours (0..15 on 0..7), and
+// the bold that 8-colour terminals need for the bright half.
+struct Glyph {
+  char32_t ch = U' ';
+  std::uint8_t fg = 7;
+  std::uint8_t bg = 0;
+  bool bold = false;
+  bool blink = false;
+  bool operator==(const Glyph&) const = default;
+};
+
+// The bytes that bring a terminal from what it shows to what is wanted,
+// gathered in one buffer so that a present goes out in a single write.
+// It remembers where the terminal's cursor is and which attributes are in
+// force, so a cell costs only what differs from the one before it: no
+// move after a neighbour, no colour that is already set, and a reset only
+// where bold or blinking has to end.
+class TerminalOutput {
+ public:
+  explicit TerminalOutput(TerminalCodes codes) : codes_(std::move(codes)) {}
+
+  // The terminal's size: writing its last column leaves the cursor in a
+  // place only an absolute move can be trusted from.
+  void set_size(int rows, int cols);
+  // Rows and columns from 1.
+  void put(int row, int col, const Glyph& glyph);
+  // Plain ASCII text in the terminal's own colours.
+  void text(int row, int col, std::string_view ascii);
+  void move(int row, int col);
+  void clear_screen();
+  // Back to the terminal's own colours and no attributes.
+  void reset();
+  void show_cursor(bool shown);
+  void bell();
+  // Something else wrote to the terminal: position and attributes are
+  // no longer known.
+  void forget();
+
+  const std::string& bytes() const { return out_; }
+  void clear_bytes() { out_.clear(); }
+
+ private:
+  struct Attributes {
+    int fg = -1;  // -1: the terminal's own
+    int bg = -1;
+    bool bold = false;
+    bool blink = false;
+  };
+
+  void set_attributes(const Glyph& glyph);
+  void advance(int col);
+
+  TerminalCodes codes_;
+  std::string out_;
+  int rows_ = 25;
+  int cols_ = 80;
+  int row_ = 0;  // where the cursor is, from 1; 0 when not known
+  int col_ = 0;
+  std::optional<Attributes> attributes_;  // empty when not known
+};
+
+// Appends the UTF-8 bytes of one character.
+void append_utf8(std::string& out, char32_t ch);
+
+}  // namespace pelm
