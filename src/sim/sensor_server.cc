@@ -63,7 +63,7 @@ short SensorServer::events() const { return write_blocked_ ? POLLIN | POLLOUT : 
 // so each wake-up finds a byte to send: no wait is cut to nothing while the
 // byte is still on its way.
 SensorServer::Clock::time_point SensorServer::next_byte_due() const {
-  if (options_.fast) return reply_start_;
+  if (options_.fast) return Clock::now();
   return reply_start_ + line::kByteTime * static_cast<long>(sent_ + 1);
 }
 
