@@ -60,6 +60,18 @@ TEST_F(DeviceOnPty, SendsOnlyTheCellsThatChangedInOneWrite) {
   EXPECT_EQ(present().bytes, "");
 }
 
+// Between two changes close together on a row, the unchanged cells are
+// written again: cheaper than a move over them.
+TEST_F(DeviceOnPty, AShortGapIsWrittenRatherThanMovedOver) {
+  present();
+  screen.text.at(10, 10).ch = 'a';
+  screen.text.at(10, 12).ch = 'b';
+  screen.text.at(10, 40).ch = 'c';
+  const Sent sent = present();
+  EXPECT_NE(sent.bytes.find("a b"), std::string::npos) << sent.bytes;
+  EXPECT_EQ(sent.bytes.find("b    "), std::string::npos) << sent.bytes;  // a long gap is moved over
+}
+
 // The presenter trusts the model's marks: a cell changed behind them is not
 // looked at, so a present costs what changed, not the page.
 TEST_F(DeviceOnPty, LooksOnlyAtTheCellsTheModelMarks) {

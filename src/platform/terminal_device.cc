@@ -26,6 +26,8 @@ namespace {
 
 constexpr std::string_view kTooSmall = "terminal too small: 80x25 needed";
 constexpr int kEscapeDelayMs = 25;
+// Bytes of the shortest absolute cursor move ("ESC [ r ; c H").
+constexpr int kShortestMove = 6;
 // The graphics page has two colours: its pixels and its text show light on
 // black whatever the text colours in force.
 constexpr int kGraphicsInk = 15;
@@ -216,7 +218,7 @@ void TerminalDevice::paint() {
     const ColumnSpan columns = painted_valid_ ? unpainted_.row(row) : ColumnSpan{};
     for (int col = columns.first; col <= columns.last; ++col) {
       const int i = cell_index(row, col);
-      if (painted_valid_ && painted_[i] == wanted_[i]) continue;
+      if (painted_valid_ && painted_[i] == wanted_[i] && !worth_writing_again(row, col, columns.last)) continue;
       output_->put(row, col, wanted_[i]);
       painted_[i] = wanted_[i];
     }
@@ -225,6 +227,23 @@ void TerminalDevice::paint() {
   painted_valid_ = true;
   showing_too_small_ = false;
   place_cursor();
+}
+
+// A few unchanged cells between two changes on a row are written again
+// when their characters cost less than a move over them, as between the
+// words of a line of text.
+bool TerminalDevice::worth_writing_again(int row, int col, int last) const {
+  const Glyph& here = wanted_[cell_index(row, col)];
+  if (!output_->continues(row, col, here)) return false;
+  int bytes = 0;
+  for (int next = col; next <= last; ++next) {
+    const Glyph& cell = wanted_[cell_index(row, next)];
+    if (painted_[cell_index(row, next)] != cell) return true;
+    bytes += utf8_length(cell.ch);
+    const bool same_attributes = cell.fg == here.fg && cell.bg == here.bg && cell.bold == here.bold && cell.blink == here.blink;
+    if (bytes >= kShortestMove || !same_attributes) return false;
+  }
+  return false;
 }
 
 // The cursor shows only where the operator types a line.

@@ -63,6 +63,7 @@ class TerminalDevice : public ConsoleDevice {
   bool fits() const;
   void paint();
   void paint_too_small();
+  bool worth_writing_again(int row, int col, int last) const;
   void place_cursor();
   void write_out();
   void resize();

@@ -28,6 +28,17 @@ void append_utf8(std::string& out, char32_t ch) {
   }
 }
 
+int utf8_length(char32_t ch) {
+  if (ch < 0x80) return 1;
+  if (ch < 0x800) return 2;
+  return ch < 0x10000 ? 3 : 4;
+}
+
+bool TerminalOutput::continues(int row, int col, const Glyph& glyph) const {
+  return row == row_ && col == col_ && attributes_ && attributes_->fg == glyph.fg && attributes_->bg == glyph.bg &&
+         attributes_->bold == glyph.bold && attributes_->blink == glyph.blink;
+}
+
 void TerminalOutput::set_size(int rows, int cols) {
   rows_ = rows;
   cols_ = cols;

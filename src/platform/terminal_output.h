@@ -57,6 +57,9 @@ class TerminalOutput {
   // Plain ASCII text in the terminal's own colours.
   void text(int row, int col, std::string_view ascii);
   void move(int row, int col);
+  // Whether writing `glyph` at (row, col) would cost only its character:
+  // the cursor is there and the glyph's attributes are in force.
+  bool continues(int row, int col, const Glyph& glyph) const;
   void clear_screen();
   // Back to the terminal's own colours and no attributes.
   void reset();
@@ -91,5 +94,6 @@ class TerminalOutput {
 
 // Appends the UTF-8 bytes of one character.
 void append_utf8(std::string& out, char32_t ch);
+int utf8_length(char32_t ch);
 
 }  // namespace pelm
