@@ -1,0 +1,187 @@
+// The acquisition screen end to end: pelm-sensor serving a pseudo-terminal,
+// the program's own serial port reading it, the real terminal presenter
+// drawing into a drained pseudo-terminal. This thread is the program; the
+// sensor is a process of its own, measured from the kernel's counts.
+
+#include <benchmark/benchmark.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench_support.h"
+#include "common/program.h"
+#include "common/program_state.h"
+#include "control/error_trap.h"
+#include "fakes/fake_clock.h"
+#include "fakes/fake_file_system.h"
+#include "platform/console.h"
+#include "platform/graphics.h"
+#include "platform/posix_serial_port.h"
+#include "platform/signal_watch.h"
+#include "platform/terminal_device.h"
+#include "sensor/acquisition.h"
+#include "sensor/sensor_link.h"
+#include "sim/pty.h"
+#include "terminal_pty.h"
+
+namespace pelm {
+namespace {
+
+// Menu choice 1.2: a scan without a save, as the operator starts it.
+constexpr float kScanOnly = 1.2F;
+
+struct LineMachine {
+  explicit LineMachine(const std::vector<std::string>& sensor_args) : sensor_process(sensor_args) {
+    state.menu_choice = kScanOnly;
+    sensor.open();
+    console.present();
+  }
+
+  bench::SensorProcess sensor_process;  // started before signals are blocked
+  SignalWatch signals;
+  testing::TerminalPty pty{bench::kBenchTerminal, kTextRows, kTextCols, false};
+  TerminalDevice terminal{signals, pty.streams()};
+  bench::CountingDevice device{terminal};
+  Screen screen;
+  Console console{screen, device};
+  Graphics graphics{screen};
+  FakeClock clock;
+  PosixSerialPort port{signals};
+  SensorLink sensor{port, sensor_process.device()};
+  FakeFileSystem files;
+  ErrorTrap trap{console, clock, [this] {
+                   if (sensor.is_open()) sensor.close();
+                 }};
+  ProgramState state;
+  Program program{state, console, graphics, sensor, files, trap};
+};
+
+// What a run of scans cost: the program's CPU, the sensor's, the time,
+// the terminal's bytes and the write calls per present.
+class ScanCosts {
+ public:
+  explicit ScanCosts(LineMachine& machine)
+      : machine_(machine),
+        cpu_ns_(bench::thread_cpu_ns()),
+        sensor_ns_(bench::process_cpu_ns(machine.sensor_process.pid()).value_or(0)),
+        writes_(testing::writes_of_this_thread()),
+        bytes_(machine.pty.bytes_received()),
+        presents_(machine.device.presents),
+        start_(std::chrono::steady_clock::now()) {}
+
+  void report(benchmark::State& state) const {
+    const double frames = static_cast<double>(state.iterations());
+    const double wall_ns = static_cast<double>((std::chrono::steady_clock::now() - start_).count());
+    const double cpu_ns = static_cast<double>(bench::thread_cpu_ns() - cpu_ns_);
+    const double sensor_ns =
+        static_cast<double>(bench::process_cpu_ns(machine_.sensor_process.pid()).value_or(0) - sensor_ns_);
+    const double presents = static_cast<double>(machine_.device.presents - presents_);
+    state.counters["cpu_pct_of_line"] = cpu_ns / frames / bench::kLineTimeNs * 100.0;
+    state.counters["sensor_cpu_pct_of_line"] = sensor_ns / frames / bench::kLineTimeNs * 100.0;
+    state.counters["time_x_line"] = wall_ns / frames / bench::kLineTimeNs;
+    state.counters["frames_per_s"] = frames / (wall_ns / 1e9);
+    state.counters["presents_per_frame"] = presents / frames;
+    state.counters["terminal_bytes_per_frame"] =
+        static_cast<double>(machine_.pty.bytes_received() - bytes_) / frames;
+    // Each scan writes its request to the line once; the other writes are
+    // the terminal's.
+    if (const auto now = testing::writes_of_this_thread(); now && writes_) {
+      state.counters["writes_per_present"] = (static_cast<double>(now->calls - writes_->calls) - frames) / presents;
+    }
+  }
+
+ private:
+  LineMachine& machine_;
+  std::int64_t cpu_ns_;
+  std::int64_t sensor_ns_;
+  std::optional<testing::WriteCount> writes_;
+  std::uint64_t bytes_;
+  long presents_;
+  std::chrono::steady_clock::time_point start_;
+};
+
+void scan_frames(benchmark::State& state, const std::vector<std::string>& sensor_args) {
+  LineMachine machine(sensor_args);
+  if (!acquire(machine.program)) state.SkipWithError("the first scan failed");  // the line settles
+  const ScanCosts costs(machine);
+  for (auto _ : state) {
+    if (!acquire(machine.program)) state.SkipWithError("a scan failed");
+  }
+  costs.report(state);
+}
+
+// At the line rate: every byte on its own, each shown as it arrives.
+void BM_PacedFrameEndToEnd(benchmark::State& state) { scan_frames(state, {}); }
+BENCHMARK(BM_PacedFrameEndToEnd)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+
+// As fast as the pieces go: the sensor answers at once.
+void BM_UnpacedFramesEndToEnd(benchmark::State& state) { scan_frames(state, {"--fast"}); }
+BENCHMARK(BM_UnpacedFramesEndToEnd)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// What 160 timed wake-ups cost on this machine whatever the code does: a
+// wait in the signal watch until the next byte is due, then one byte
+// written to a pseudo-terminal, as the simulated sensor does per byte and
+// as the program does (woken by the byte) per byte. The paced goals can
+// be no lower than this.
+void BM_TimedWakeUpFloor(benchmark::State& state) {
+  SignalWatch signals;
+  sim::Pty pty = sim::Pty::open_raw();
+  std::atomic<bool> done{false};
+  std::thread reader([&] {
+    std::array<char, 256> bytes;
+    while (!done) {
+      if (::read(pty.slave(), bytes.data(), bytes.size()) <= 0) break;
+    }
+  });
+  const std::uint8_t byte = 0;
+  const std::int64_t cpu_before = bench::thread_cpu_ns();
+  for (auto _ : state) {
+    signals.wait_until(-1, 0, std::chrono::steady_clock::now() + line::kByteTime);
+    benchmark::DoNotOptimize(::write(pty.master(), &byte, 1));
+  }
+  const double per_wake_ns =
+      static_cast<double>(bench::thread_cpu_ns() - cpu_before) / static_cast<double>(state.iterations());
+  done = true;
+  benchmark::DoNotOptimize(::write(pty.master(), &byte, 1));  // lets the reader see it is done
+  reader.join();
+  state.counters["cpu_us_per_wakeup"] = per_wake_ns / 1000.0;
+  state.counters["pct_of_line_per_frame"] = per_wake_ns * line::kReplyBytes / bench::kLineTimeNs * 100.0;
+}
+BENCHMARK(BM_TimedWakeUpFloor)->Unit(benchmark::kMicrosecond)->UseRealTime()->Iterations(800);
+
+// The program's side of the same: woken by each byte as it comes at the
+// line rate (another thread plays the sensor), then the byte read.
+void BM_ByteWakeUpFloor(benchmark::State& state) {
+  SignalWatch signals;
+  sim::Pty pty = sim::Pty::open_raw();
+  std::atomic<bool> done{false};
+  std::thread sensor([&] {
+    SignalWatch its_own;
+    const std::uint8_t byte = 0;
+    while (!done) {
+      its_own.wait_until(-1, 0, std::chrono::steady_clock::now() + line::kByteTime);
+      if (::write(pty.master(), &byte, 1) != 1) break;
+    }
+  });
+  std::uint8_t byte = 0;
+  const std::int64_t cpu_before = bench::thread_cpu_ns();
+  for (auto _ : state) {
+    signals.wait(pty.slave(), POLLIN);
+    benchmark::DoNotOptimize(::read(pty.slave(), &byte, 1));
+  }
+  const double per_byte_ns =
+      static_cast<double>(bench::thread_cpu_ns() - cpu_before) / static_cast<double>(state.iterations());
+  done = true;
+  sensor.join();
+  state.counters["cpu_us_per_wakeup"] = per_byte_ns / 1000.0;
+  state.counters["pct_of_line_per_frame"] = per_byte_ns * line::kReplyBytes / bench::kLineTimeNs * 100.0;
+}
+BENCHMARK(BM_ByteWakeUpFloor)->Unit(benchmark::kMicrosecond)->UseRealTime()->Iterations(800);
+
+}  // namespace
+}  // namespace pelm
