@@ -1,6 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <string>
 #include <string_view>
 
 #include "common/number_format.h"
@@ -34,6 +35,18 @@ void BM_ParseLeadingNumber(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<long>(kTexts.size()));
 }
 BENCHMARK(BM_ParseLeadingNumber);
+
+// A pasted or corrupted line of any length: a run of leading zeros, digits
+// past the rounding's reach, and an exponent that the zeros bring back into
+// range. The time per byte should not grow with the length.
+void BM_ParseLongNumber(benchmark::State& state) {
+  const auto part = static_cast<std::size_t>(state.range(0)) / 4;
+  const std::string text = "0." + std::string(part, '0') + std::string(part, '7') + "E+" + std::string(part, '0') +
+                           std::to_string(part + 5);
+  for (auto _ : state) benchmark::DoNotOptimize(parse_leading_number(text));
+  state.SetBytesProcessed(state.iterations() * static_cast<long>(text.size()));
+}
+BENCHMARK(BM_ParseLongNumber)->RangeMultiplier(16)->Range(1 << 10, 1 << 26)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace pelm

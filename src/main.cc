@@ -15,6 +15,7 @@
 #include "control/startup.h"
 #include "platform/command_line.h"
 #include "platform/console.h"
+#include "platform/exit_cleanup.h"
 #include "platform/graphics.h"
 #include "platform/posix_file_system.h"
 #include "platform/posix_serial_port.h"
@@ -37,16 +38,20 @@ int run(const pelm::Options& options) {
     device = simulated->device();
   }
 
-  SignalWatch signals;
+  // Everything an end must put back is registered here while it is held, so
+  // that the signal thread can put it back itself should the main thread be
+  // stuck when an end signal comes.
+  ExitCleanup cleanup;
+  SignalWatch signals(cleanup);
   RealClock clock(signals);
-  PosixSerialPort port(signals);
+  PosixSerialPort port(signals, &cleanup);
   SensorLink sensor(port, device);
-  PosixFileSystem files;
+  PosixFileSystem files(".", &cleanup);
   Screen screen;
   Graphics graphics(screen);
   ProgramState state;
 
-  TerminalDevice terminal(signals);
+  TerminalDevice terminal(signals, &cleanup);
   Console console(screen, terminal);
   ErrorTrap trap(console, clock, [&sensor] { sensor.close(); });
   Program program{state, console, graphics, sensor, files, trap};

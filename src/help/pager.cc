@@ -1,7 +1,6 @@
 #include "help/pager.h"
 
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,21 +17,49 @@ namespace {
 constexpr const char* kHelpFile = "pelminfo.doc";
 constexpr int kLinesPerPage = 21;
 
-enum class Page { kFull, kLastOne, kReadFailed };
+// A long line is read and shown a piece at a time, so that no line of the
+// file is ever held whole; printed one after the other, the pieces wrap and
+// scroll as the whole line would.
+constexpr std::size_t kPieceBytes = 4096;
 
-// 2880 to 2940: one page of up to 21 lines. The end-of-file test (2900)
-// runs with the read (2910): a failure of either ends the paging.
+enum class Page { kFull, kLastOne, kReadFailed };
+enum class Line { kShown, kNone, kReadFailed };
+
+// 2900, 2910 for one line: the end-of-file test runs with the read of its
+// first piece, and every piece is read as step 2910.
+Line show_line(Program& program, InputFile& file, std::string& piece) {
+  bool first = true, ended = false, none = false;
+  while (!ended) {
+    const StepResult read = program.trap.run(step::kReadHelpLine, [&] {
+      if (first && file.at_end()) {
+        none = true;
+        return;
+      }
+      ended = file.read_piece(piece, kPieceBytes);
+    });
+    if (read != StepResult::kDone) return Line::kReadFailed;
+    if (none) return Line::kNone;
+    first = false;
+    program.console.print(piece);
+  }
+  program.console.end_line();
+  return Line::kShown;
+}
+
+// 2880 to 2940: one page of up to 21 lines. A failure of the end-of-file
+// test or of a read ends the paging.
 Page show_page(Program& program, InputFile& file) {
   program.console.clear();
+  std::string piece;
   for (int lines = 0; lines < kLinesPerPage; ++lines) {
-    std::optional<std::string> line;
-    const StepResult read = program.trap.run(step::kReadHelpLine, [&] {
-      if (!file.at_end()) line = file.read_line();
-    });
-    if (read != StepResult::kDone) return Page::kReadFailed;
-    if (!line) return Page::kLastOne;
-    program.console.print(*line);
-    program.console.end_line();
+    switch (show_line(program, file, piece)) {
+      case Line::kShown:
+        break;
+      case Line::kNone:
+        return Page::kLastOne;
+      case Line::kReadFailed:
+        return Page::kReadFailed;
+    }
   }
   return Page::kFull;
 }

@@ -97,10 +97,12 @@ class BrokenFile : public InputFile {
  public:
   explicit BrokenFile(int failing_read) : failing_read_(failing_read) {}
   bool at_end() override { return false; }
-  std::string read_line() override {
+  bool read_piece(std::string& piece, std::size_t) override {
     if (++reads_ >= failing_read_) throw Error(kDeviceIoError);
-    return "fine";
+    piece = "fine";
+    return true;
   }
+  void skip_line() override {}
 
  private:
   int failing_read_;

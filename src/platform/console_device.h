@@ -13,6 +13,9 @@ using Key = int;
 inline constexpr Key kKeyEnter = 13;
 inline constexpr Key kKeyBackspace = 8;
 inline constexpr Key kKeyDelete = 127;
+// F12 saves a picture of the screen; every device sends it as this key,
+// above the range of the terminal's own key codes.
+inline constexpr Key kKeyF12 = 0x1000C;
 
 // Where the screen model is shown and keys come from: a real terminal, or a
 // script in tests.

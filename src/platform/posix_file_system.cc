@@ -1,79 +1,79 @@
 #include "platform/posix_file_system.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
-#include <vector>
+#include <charconv>
+#include <optional>
+#include <string_view>
 
 #include "common/error.h"
+#include "platform/exit_cleanup.h"
+#include "platform/line_reader.h"
 
 namespace pelm {
 namespace {
 
 constexpr std::size_t kBufferSize = 64 * 1024;
 constexpr int kTemporaryNameTries = 100;
+// A replaced file is first written under an owner-only mode; a new file
+// gets what the umask leaves of the usual 0666.
+constexpr mode_t kReplacingMode = 0600;
+constexpr mode_t kNewFileMode = 0666;
 
 [[noreturn]] void raise_errno(int fallback) { throw Error(error_code_from_errno(errno, fallback)); }
 
-void strip_carriage_return(std::string& line) {
-  if (!line.empty() && line.back() == '\r') line.pop_back();
+[[noreturn]] void not_a_regular_file(const std::string& name) {
+  throw Error(kPathFileAccessError, name + " is not a regular file");
 }
 
-class PosixInputFile : public InputFile {
+class PosixInputFile : public LineReader {
  public:
-  explicit PosixInputFile(int fd) : fd_(fd), buffer_(kBufferSize) {}
+  explicit PosixInputFile(int fd) : LineReader(kBufferSize), fd_(fd) {}
   ~PosixInputFile() override { ::close(fd_); }
   PosixInputFile(const PosixInputFile&) = delete;
   PosixInputFile& operator=(const PosixInputFile&) = delete;
 
-  bool at_end() override { return begin_ == end_ && !fill(); }
-
-  std::string read_line() override {
-    if (at_end()) throw Error(kInputPastEnd);
-    std::string line;
-    do {
-      const char* start = buffer_.data() + begin_;
-      const auto* lf = static_cast<const char*>(std::memchr(start, '\n', end_ - begin_));
-      if (lf != nullptr) {
-        line.append(start, lf);
-        begin_ += static_cast<std::size_t>(lf - start) + 1;
-        break;
-      }
-      line.append(start, end_ - begin_);
-      begin_ = end_;
-    } while (fill());  // a last line without a line end is still a line
-    strip_carriage_return(line);
-    return line;
-  }
-
  private:
-  // Reads the next block once the buffer is used up; false at the end of the file.
-  bool fill() {
-    if (eof_) return false;
+  std::size_t read_block(char* out, std::size_t size) override {
     ssize_t n;
     do {
-      n = ::read(fd_, buffer_.data(), buffer_.size());
+      n = ::read(fd_, out, size);
     } while (n < 0 && errno == EINTR);
     if (n < 0) raise_errno(kDeviceIoError);
-    begin_ = 0;
-    end_ = static_cast<std::size_t>(n);
-    eof_ = n == 0;
-    return !eof_;
+    return static_cast<std::size_t>(n);
   }
 
   int fd_;
-  std::vector<char> buffer_;
-  std::size_t begin_ = 0, end_ = 0;
-  bool eof_ = false;
 };
+
+// Opening a FIFO waits for a writer and opening a device may wait on, or
+// change, the device, so only a regular file is opened at all; and the open
+// cannot wait even when the name changes to something else in between,
+// since it is non-blocking until fstat has said what was opened. A symbolic
+// link to a regular file is read as that file.
+int open_regular(const std::string& path, const std::string& name) {
+  struct stat st{};
+  if (::stat(path.c_str(), &st) != 0) raise_errno(kPathFileAccessError);
+  if (!S_ISREG(st.st_mode)) not_a_regular_file(name);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) raise_errno(kPathFileAccessError);
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    ::close(fd);
+    not_a_regular_file(name);
+  }
+  return fd;
+}
 
 // Makes the rename of a commit last across a power cut; a folder that
 // cannot be synced costs durability, not correctness, so failures are let go.
 void sync_folder(const std::string& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return;
   ::fsync(fd);
   ::close(fd);
@@ -81,8 +81,14 @@ void sync_folder(const std::string& folder) {
 
 class PosixOutputFile : public OutputFile {
  public:
-  PosixOutputFile(int fd, std::string temporary, std::string target, std::string folder)
-      : fd_(fd), temporary_(std::move(temporary)), target_(std::move(target)), folder_(std::move(folder)) {}
+  PosixOutputFile(int fd, std::string temporary, std::string target, std::string folder, ExitCleanup* cleanup)
+      : fd_(fd),
+        temporary_(std::move(temporary)),
+        target_(std::move(target)),
+        folder_(std::move(folder)),
+        cleanup_(cleanup) {
+    if (cleanup_ != nullptr) cleanup_->keep_temporary(temporary_);
+  }
   ~PosixOutputFile() override { discard(); }
   PosixOutputFile(const PosixOutputFile&) = delete;
   PosixOutputFile& operator=(const PosixOutputFile&) = delete;
@@ -102,7 +108,7 @@ class PosixOutputFile : public OutputFile {
     fd_ = -1;
     if (::close(fd) != 0) fail(kDeviceIoError);
     if (::rename(temporary_.c_str(), target_.c_str()) != 0) fail(kPathFileAccessError);
-    temporary_.clear();
+    forget_temporary();
     sync_folder(folder_);
   }
 
@@ -135,6 +141,13 @@ class PosixOutputFile : public OutputFile {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
     if (!temporary_.empty()) ::unlink(temporary_.c_str());
+    forget_temporary();
+  }
+
+  // Only once the file is gone or renamed: an end in between still finds
+  // the temporary registered.
+  void forget_temporary() {
+    if (cleanup_ != nullptr && !temporary_.empty()) cleanup_->forget_temporary(temporary_);
     temporary_.clear();
   }
 
@@ -142,41 +155,99 @@ class PosixOutputFile : public OutputFile {
   std::string temporary_;  // empty once renamed or removed
   std::string target_;
   std::string folder_;
+  ExitCleanup* cleanup_;
   std::string pending_;
   int failure_ = 0;
 };
 
-// The rename of a commit would replace a write-protected file or take the
-// place of a folder; both are refused up front, as an in-place write would be.
-void check_replaceable(const std::string& target) {
+// The file a commit would replace, if there is one. The rename would put
+// the new file in place whatever the old one's bits say, so its write
+// protection is checked here, as an in-place write would check it; a file
+// that no one may write is refused also for root, whom the access check
+// always lets through.
+std::optional<struct stat> replaced_file(const std::string& target, const std::string& name) {
   struct stat st{};
-  if (::stat(target.c_str(), &st) != 0) return;  // a new file
-  if (S_ISDIR(st.st_mode)) throw Error(kPathFileAccessError);
+  if (::stat(target.c_str(), &st) != 0) {
+    if (errno == ENOENT) return std::nullopt;
+    raise_errno(kPathFileAccessError);
+  }
+  if (!S_ISREG(st.st_mode)) not_a_regular_file(name);
+  if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) throw Error(kPermissionDenied, name + " is write-protected");
   if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) raise_errno(kPermissionDenied);
+  return st;
+}
+
+// The new file takes the old one's place, so it takes its owner, group and
+// permission bits. An owner or group the program may not give stays its own
+// (EPERM is no failure); members of a group that could not be kept were
+// "others" to the old file, so that group gets no more than others had.
+void take_over_identity(int fd, const struct stat& old) {
+  if (::fchown(fd, old.st_uid, old.st_gid) != 0 && errno == EPERM) {
+    (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+  }
+  mode_t mode = old.st_mode & (S_IRWXU | S_IRWXG | S_IRWXO);
+  struct stat now{};
+  if (::fstat(fd, &now) != 0 || now.st_gid != old.st_gid) {
+    const mode_t others_as_group = (mode & S_IRWXO) << 3;
+    mode = (mode & ~S_IRWXG) | (mode & S_IRWXG & others_as_group);
+  }
+  if (::fchmod(fd, mode) != 0) raise_errno(kPathFileAccessError);
+}
+
+bool all_digits(std::string_view text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// The process that made a temporary named "<stem><pid>.<n>"; nothing for
+// any other name.
+std::optional<pid_t> temporary_owner(std::string_view entry, std::string_view stem) {
+  if (!entry.starts_with(stem)) return std::nullopt;
+  entry.remove_prefix(stem.size());
+  const std::size_t dot = entry.find('.');
+  if (dot == std::string_view::npos || !all_digits(entry.substr(0, dot)) || !all_digits(entry.substr(dot + 1))) {
+    return std::nullopt;
+  }
+  pid_t pid = 0;
+  const auto [end, ec] = std::from_chars(entry.data(), entry.data() + dot, pid);
+  if (ec != std::errc() || pid <= 0) return std::nullopt;
+  return pid;
 }
 
 }  // namespace
 
 std::unique_ptr<InputFile> PosixFileSystem::open_for_reading(const std::string& name) {
-  const int fd = ::open(path_of(name).c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) raise_errno(kPathFileAccessError);
-  struct stat st{};
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    throw Error(kPathFileAccessError);
+  return std::make_unique<PosixInputFile>(open_regular(path_of(name), name));
+}
+
+// A run killed during a save leaves its temporary behind; once its process
+// is gone, no one will ever commit or remove it but this.
+void PosixFileSystem::remove_stale_temporaries(const std::string& name) const {
+  DIR* dir = ::opendir(folder_.c_str());
+  if (dir == nullptr) return;  // the save itself will say what is wrong with the folder
+  const std::string stem = "." + name + ".";
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::optional<pid_t> owner = temporary_owner(entry->d_name, stem);
+    if (owner && *owner != ::getpid() && ::kill(*owner, 0) != 0 && errno == ESRCH) {
+      ::unlinkat(::dirfd(dir), entry->d_name, 0);
+    }
   }
-  return std::make_unique<PosixInputFile>(fd);
+  ::closedir(dir);
 }
 
 std::unique_ptr<OutputFile> PosixFileSystem::create_replacing(const std::string& name) {
   const std::string target = path_of(name);
-  check_replaceable(target);
+  const std::optional<struct stat> old = replaced_file(target, name);
+  remove_stale_temporaries(name);
   const std::string stem = path_of("." + name + "." + std::to_string(::getpid()) + ".");
   for (int tries = 0; tries < kTemporaryNameTries; ++tries) {
     std::string temporary = stem + std::to_string(temporaries_made_++);
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) return std::make_unique<PosixOutputFile>(fd, std::move(temporary), target, folder_);
-    if (errno != EEXIST) raise_errno(kPathFileAccessError);
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+                          old ? kReplacingMode : kNewFileMode);
+    if (fd < 0 && errno == EEXIST) continue;
+    if (fd < 0) raise_errno(kPathFileAccessError);
+    auto output = std::make_unique<PosixOutputFile>(fd, std::move(temporary), target, folder_, cleanup_);
+    if (old) take_over_identity(fd, *old);  // a failure drops the output, and its temporary with it
+    return output;
   }
   throw Error(kPathFileAccessError);
 }

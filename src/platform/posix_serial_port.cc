@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "common/error.h"
+#include "platform/exit_cleanup.h"
 #include "platform/signal_watch.h"
 
 namespace pelm {
@@ -63,6 +64,7 @@ void PosixSerialPort::open(const std::string& device) {
   }
   next_ = end_ = 0;
   errors_seen_ = line_errors();
+  if (cleanup_ != nullptr) cleanup_->keep_line(fd_, original_);
 }
 
 void PosixSerialPort::configure(const std::string& device) {
@@ -98,6 +100,8 @@ void PosixSerialPort::close() {
   // would outlive the close while another descriptor (such as a simulated
   // sensor's) keeps the device open, and lock out the next open.
   ::ioctl(fd_, TIOCNXCL);
+  // Forgotten before the close, since the number may be reused at once.
+  if (cleanup_ != nullptr) cleanup_->forget_line(fd_);
   ::close(fd_);
   fd_ = -1;
   next_ = end_ = 0;

@@ -13,6 +13,7 @@
 
 namespace pelm {
 
+class ExitCleanup;
 class SignalWatch;
 
 // A POSIX serial device (a built-in port, a USB adapter or a pseudo-terminal)
@@ -21,7 +22,10 @@ class SignalWatch;
 // termination signal ends a read of a sensor that never answers.
 class PosixSerialPort final : public SerialPort {
  public:
-  explicit PosixSerialPort(SignalWatch& signals) : signals_(signals) {}
+  // Where `cleanup` is given, the line's own settings are registered there
+  // while the port is open, so that an emergency end gives them back too.
+  explicit PosixSerialPort(SignalWatch& signals, ExitCleanup* cleanup = nullptr)
+      : signals_(signals), cleanup_(cleanup) {}
   ~PosixSerialPort() override { close(); }
   PosixSerialPort(const PosixSerialPort&) = delete;
   PosixSerialPort& operator=(const PosixSerialPort&) = delete;
@@ -50,6 +54,7 @@ class PosixSerialPort final : public SerialPort {
   void require_open() const;
 
   SignalWatch& signals_;
+  ExitCleanup* cleanup_;
   int fd_ = -1;
   termios original_{};
   std::optional<LineErrors> errors_seen_;  // empty when the driver keeps none

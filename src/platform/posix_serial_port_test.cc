@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/error.h"
+#include "platform/exit_cleanup.h"
 #include "platform/signal_watch.h"
 #include "sim/pty.h"
 #include "test_support.h"
@@ -196,6 +197,36 @@ TEST_F(PtyPort, TerminationSignalEndsAReadThatWaits) {
   // Blocked by the watch, so it waits until the read looks for it.
   ASSERT_EQ(kill(getpid(), SIGINT), 0);
   EXPECT_THROW(static_cast<void>(port.read_byte()), Terminated);
+}
+
+}  // namespace
+}  // namespace pelm
+
+namespace pelm {
+namespace {
+
+// While the port is open, an emergency end (the signal thread's, when the
+// main thread is stuck) gives the line its own settings back; once closed,
+// the port is no longer the cleanup's to touch.
+TEST_F(PtyPort, OpenPortIsRegisteredForAnEmergencyEnd) {
+  ExitCleanup cleanup;
+  PosixSerialPort registered(signals, &cleanup);
+  termios cooked = line();
+  cooked.c_lflag |= ICANON | ECHO;
+  ASSERT_EQ(tcsetattr(pty.slave(), TCSANOW, &cooked), 0);
+  registered.open(pty.slave_path());
+  ASSERT_EQ(line().c_lflag & ICANON, 0U);
+  cleanup.put_back();
+  EXPECT_EQ(line().c_lflag & (ICANON | ECHO), cooked.c_lflag & (ICANON | ECHO));
+  EXPECT_FALSE(exclusive());
+
+  registered.open(pty.slave_path());
+  registered.close();
+  termios changed = line();
+  changed.c_lflag &= ~static_cast<tcflag_t>(ICANON);
+  ASSERT_EQ(tcsetattr(pty.slave(), TCSANOW, &changed), 0);
+  cleanup.put_back();
+  EXPECT_EQ(line().c_lflag & ICANON, 0U);
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "platform/signal_watch.h"
 
 #include <poll.h>
-#include <signal.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
 
@@ -11,40 +10,62 @@
 namespace pelm {
 namespace {
 
+constexpr int kWatchedSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGWINCH};
+
 sigset_t watched_signals() {
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGINT);
-  sigaddset(&set, SIGTERM);
-  sigaddset(&set, SIGHUP);
-  sigaddset(&set, SIGQUIT);
+  sigset_t set = end_signal_set();
   sigaddset(&set, SIGWINCH);
   return set;
 }
 
+sigset_t resize_signal() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGWINCH);
+  return set;
+}
+
+// Never runs, since the signals stay blocked; it is only there so that the
+// disposition is not the default one.
+void never_called(int) {}
+
 }  // namespace
 
-SignalWatch::SignalWatch() {
+void SignalWatch::take_signals(bool give_back) {
+  give_back_ = give_back;
   const sigset_t set = watched_signals();
-  if (sigprocmask(SIG_BLOCK, &set, nullptr) != 0) throw std::system_error(errno, std::generic_category(), "sigprocmask");
-  fd_ = signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
-  if (fd_ < 0) throw std::system_error(errno, std::generic_category(), "signalfd");
+  if (pthread_sigmask(SIG_BLOCK, &set, &old_mask_) != 0) throw std::system_error(errno, std::generic_category(), "sigmask");
+  struct sigaction action{};
+  action.sa_handler = never_called;
+  sigemptyset(&action.sa_mask);
+  for (int k = 0; k < kWatched; ++k) sigaction(kWatchedSignals[k], &action, &old_actions_[k]);
+  const sigset_t resize = resize_signal();
+  resize_fd_ = signalfd(-1, &resize, SFD_CLOEXEC | SFD_NONBLOCK);
+  if (resize_fd_ < 0) throw std::system_error(errno, std::generic_category(), "signalfd");
+}
+
+SignalWatch::SignalWatch() {
+  take_signals(true);
+  ends_.emplace(nullptr);
+}
+
+SignalWatch::SignalWatch(ExitCleanup& cleanup) {
+  take_signals(false);
+  ends_.emplace(&cleanup);
 }
 
 SignalWatch::~SignalWatch() {
-  if (fd_ >= 0) ::close(fd_);
-  const sigset_t set = watched_signals();
-  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  ends_.reset();
+  ::close(resize_fd_);
+  if (!give_back_) return;
+  for (int k = 0; k < kWatched; ++k) sigaction(kWatchedSignals[k], &old_actions_[k], nullptr);
+  pthread_sigmask(SIG_SETMASK, &old_mask_, nullptr);
 }
 
-void SignalWatch::drain() {
+void SignalWatch::drain_resizes() {
   signalfd_siginfo info;
-  while (::read(fd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
-    if (info.ssi_signo == SIGWINCH) {
-      if (on_resize_) on_resize_();
-    } else {
-      throw Terminated(static_cast<int>(info.ssi_signo));
-    }
+  while (::read(resize_fd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
+    if (on_resize_) on_resize_();
   }
 }
 
@@ -66,16 +87,17 @@ short SignalWatch::wait_until(int fd, short events, std::chrono::steady_clock::t
 
 short SignalWatch::wait_events(int fd, short events, std::optional<std::chrono::steady_clock::time_point> deadline) {
   for (;;) {
-    pollfd fds[2] = {{fd_, POLLIN, 0}, {fd, events, 0}};
+    pollfd fds[3] = {{ends_->wake_fd(), POLLIN, 0}, {resize_fd_, POLLIN, 0}, {fd, events, 0}};
     timespec left{};
     if (deadline) left = poll_timeout(*deadline - std::chrono::steady_clock::now());
-    const int n = ::ppoll(fds, fd >= 0 ? 2 : 1, deadline ? &left : nullptr, nullptr);
+    const int n = ::ppoll(fds, fd >= 0 ? 3 : 2, deadline ? &left : nullptr, nullptr);
     if (n < 0) {
       if (errno == EINTR) continue;
       throw std::system_error(errno, std::generic_category(), "ppoll");
     }
-    if (fds[0].revents != 0) drain();
-    if (fd >= 0 && fds[1].revents != 0) return fds[1].revents;
+    if (fds[0].revents != 0) throw Terminated(ends_->first());
+    if (fds[1].revents != 0) drain_resizes();
+    if (fd >= 0 && fds[2].revents != 0) return fds[2].revents;
     if (n == 0) return 0;
   }
 }

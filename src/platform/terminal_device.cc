@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <curses.h>
+#include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -19,6 +20,7 @@
 
 #include "platform/braille.h"
 #include "platform/cp437.h"
+#include "platform/exit_cleanup.h"
 #include "platform/terminal_keys.h"
 
 namespace pelm {
@@ -57,11 +59,41 @@ std::string with_parameter(const std::string& format, int value) {
   return format.empty() ? std::string() : std::string(tiparm(format.c_str(), value));
 }
 
+// What endwin would send, read from the terminal's description while curses
+// holds it: attributes and colours back to normal, the cursor shown, the
+// keypad and the normal screen back. Padding marks are dropped, as these
+// bytes go out with a plain write.
+std::string reset_sequence() {
+  std::string bytes;
+  for (const char* name : {"sgr0", "op", "oc", "cnorm", "rmkx", "rmcup"}) {
+    const char* cap = tigetstr(name);
+    if (cap == nullptr || cap == reinterpret_cast<const char*>(-1)) continue;
+    for (std::string_view rest(cap); !rest.empty();) {
+      const std::size_t pad = rest.find("$<");
+      bytes.append(rest.substr(0, pad));
+      if (pad == std::string_view::npos) break;
+      const std::size_t close = rest.find('>', pad);
+      rest.remove_prefix(close == std::string_view::npos ? rest.size() : close + 1);
+    }
+  }
+  return bytes;
+}
+
+// A descriptor of its own for the terminal, that never blocks: a write to a
+// terminal that is stopped or busy fails at once instead of waiting.
+int open_non_blocking(int fd) {
+  char name[256];
+  if (ttyname_r(fd, name, sizeof name) != 0) return -1;
+  return ::open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+}
+
 }  // namespace
 
-TerminalDevice::TerminalDevice(SignalWatch& signals, Streams streams)
-    : signals_(signals), in_fd_(fileno(streams.in)), out_fd_(fileno(streams.out)) {
+TerminalDevice::TerminalDevice(SignalWatch& signals, Streams streams, ExitCleanup* cleanup)
+    : signals_(signals), in_fd_(fileno(streams.in)), out_fd_(fileno(streams.out)), cleanup_(cleanup) {
   use_utf8_characters();
+  termios found{};
+  const bool have_modes = tcgetattr(out_fd_, &found) == 0;
   terminal_ = newterm(streams.type, streams.out, streams.in);
   if (terminal_ == nullptr) {
     const char* term = streams.type != nullptr ? streams.type : std::getenv("TERM");
@@ -85,6 +117,13 @@ TerminalDevice::TerminalDevice(SignalWatch& signals, Streams streams)
   output_->set_size(LINES, COLS);
   wanted_.fill(glyph(U' ', 7, 0, false));
   signals_.on_resize([this] { resize(); });
+  register_for_emergency(have_modes ? &found : nullptr);
+}
+
+void TerminalDevice::register_for_emergency(const termios* found) {
+  if (cleanup_ == nullptr || found == nullptr) return;
+  reset_fd_ = open_non_blocking(out_fd_);
+  cleanup_->keep_terminal(out_fd_, *found, reset_sequence(), reset_fd_);
 }
 
 TerminalDevice::~TerminalDevice() {
@@ -104,6 +143,9 @@ void TerminalDevice::restore() {
   delscreen(terminal_);
   terminal_ = nullptr;
   std::fflush(stdout);
+  if (cleanup_ != nullptr) cleanup_->forget_terminal();
+  if (reset_fd_ >= 0) ::close(reset_fd_);
+  reset_fd_ = -1;
 }
 
 void TerminalDevice::start_colors() {

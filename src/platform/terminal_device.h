@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <optional>
 
+#include <termios.h>
+
 #include "platform/console_device.h"
 #include "platform/signal_watch.h"
 #include "platform/terminal_output.h"
@@ -12,6 +14,8 @@
 struct screen;  // a curses terminal
 
 namespace pelm {
+
+class ExitCleanup;
 
 // The screen model on a real terminal through curses, and keys from it.
 // The 80 x 25 screen sits at the top left; a smaller terminal shows only a
@@ -25,7 +29,9 @@ namespace pelm {
 //
 // Construct it after the SignalWatch, so that resizes and Ctrl-C never reach
 // curses' own handlers, and destroy it (or call restore) before the program
-// prints anything to the terminal.
+// prints anything to the terminal. Where `cleanup` is given, the terminal's
+// modes as found and the bytes that reset it are registered there while
+// curses holds the terminal.
 class TerminalDevice : public ConsoleDevice {
  public:
   // The terminal to drive: the program's own, or another one (a
@@ -37,8 +43,9 @@ class TerminalDevice : public ConsoleDevice {
     const char* type = nullptr;
   };
 
-  explicit TerminalDevice(SignalWatch& signals) : TerminalDevice(signals, Streams{}) {}
-  TerminalDevice(SignalWatch& signals, Streams streams);
+  explicit TerminalDevice(SignalWatch& signals, ExitCleanup* cleanup = nullptr)
+      : TerminalDevice(signals, Streams{}, cleanup) {}
+  TerminalDevice(SignalWatch& signals, Streams streams, ExitCleanup* cleanup = nullptr);
   ~TerminalDevice() override;
   TerminalDevice(const TerminalDevice&) = delete;
   TerminalDevice& operator=(const TerminalDevice&) = delete;
@@ -68,10 +75,13 @@ class TerminalDevice : public ConsoleDevice {
   void write_out();
   void resize();
   std::optional<Key> read_key();
+  void register_for_emergency(const termios* found);
 
   SignalWatch& signals_;
   int in_fd_ = -1;
   int out_fd_ = -1;
+  ExitCleanup* cleanup_;
+  int reset_fd_ = -1;
   struct screen* terminal_ = nullptr;
   ColorMode color_mode_ = ColorMode::kNone;
   std::array<TerminalColor, 16> colors_{};  // by screen colour

@@ -7,6 +7,7 @@ namespace pelm {
 
 struct Rgb {
   std::uint8_t r, g, b;
+  bool operator==(const Rgb&) const = default;
 };
 
 // The sixteen text colours by their screen numbers 0..15; 6 is the brown

@@ -36,6 +36,25 @@ float frame_line_value(std::string_view line) {
   return number.value;
 }
 
+std::string read_frame_line(InputFile& file) {
+  std::string kept;
+  bool ended = file.read_piece(kept, kFrameLineBytes);
+  std::size_t first = kept.find_first_not_of(' ');
+  while (first == std::string::npos && !ended) {
+    ended = file.read_piece(kept, kFrameLineBytes);
+    first = kept.find_first_not_of(' ');
+  }
+  if (first == std::string::npos) return {};
+  kept.erase(0, first);
+  std::string more;
+  while (!ended && kept.size() < kFrameLineBytes) {
+    ended = file.read_piece(more, kFrameLineBytes - kept.size());
+    kept += more;
+  }
+  if (!ended) file.skip_line();
+  return kept;
+}
+
 bool load_frame(FileSystem& files, StepRunner& steps, Frame& frame) {
   std::unique_ptr<InputFile> file;
   // Each step that fails ends the load: without the file, or with a line
@@ -46,7 +65,7 @@ bool load_frame(FileSystem& files, StepRunner& steps, Frame& frame) {
   for (int row = 1; row <= Frame::kDataRows; ++row) {
     for (int col = 1; col <= Frame::kDataCols; ++col) {
       std::string line;
-      if (steps.run(step::kReadLine, [&] { line = file->read_line(); }) != StepResult::kDone) return false;
+      if (steps.run(step::kReadLine, [&] { line = read_frame_line(*file); }) != StepResult::kDone) return false;
       if (steps.run(step::kSetCell, [&] { frame.set(row, col, frame_line_value(line)); }) != StepResult::kDone) {
         return false;
       }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -9,6 +10,7 @@
 namespace pelm {
 
 class FileSystem;
+class InputFile;
 class StepRunner;
 struct Program;
 
@@ -28,6 +30,17 @@ ParsedNumber parse_frame_line(std::string_view line);
 // The same as a cell value: a number beyond a single's range raises
 // error 6 (overflow) instead of giving infinity.
 float frame_line_value(std::string_view line);
+
+// A line of the stored frame counts from its first byte after its leading
+// spaces, for this many bytes: far more than any number the program writes
+// or a person types. The rest of a longer line is passed over unread, so a
+// frame file of any size is read in the same small memory.
+inline constexpr std::size_t kFrameLineBytes = 4096;
+
+// The part of the next line that holds its number: the leading spaces are
+// passed over, then at most kFrameLineBytes bytes are kept and the rest of
+// the line is skipped. Raises error 62 when no line is left.
+std::string read_frame_line(InputFile& file);
 
 // Steps 2270 to 2340: fills the 160 data cells of `frame` from the stored
 // frame. False when a step failed and was reported: the load stops there and

@@ -32,6 +32,30 @@ TEST(FrameFile, ReaderTakesTheNumberEachLineStartsWith) {
   EXPECT_EQ(error_code([] { frame_line_value(" 1E39"); }), kOverflow);
 }
 
+TEST(FrameFile, LongLinesCountFromTheirNumberForABoundedPrefix) {
+  const std::size_t bound = kFrameLineBytes;
+  struct Case {
+    const char* what;
+    std::string line;
+    float value;
+  } cases[] = {
+      {"spaces before the number", std::string(100000, ' ') + "17 tail", 17.0F},
+      {"a long tail after it", "17" + std::string(100000, 'x'), 17.0F},
+      {"only spaces", std::string(100000, ' '), 0.0F},
+      {"a number that just fits", "1" + std::string(bound - 7, '0') + "E-4089", 1.0F},
+      {"one read only as far as the bound", "0." + std::string(bound - 3, '0') + "1E4100", 0.0F},
+      {"a tail of CRs", "12" + std::string(bound * 3, '\r'), 12.0F},
+  };
+  for (std::size_t block : {std::size_t{7}, std::size_t{64 * 1024}}) {
+    TestProgram p;
+    p.files.block_size = block;
+    p.files.files[kFrameFileName] = lines(160, [&](int n) { return n < 6 ? cases[n].line : " 5 "; });
+    ASSERT_TRUE(load_frame(p.files, p.trap, p.state.frame)) << p.row_text(1);
+    for (int n = 0; n < 6; ++n) EXPECT_EQ(p.state.frame.at(1, n + 1), cases[n].value) << cases[n].what << block;
+    EXPECT_EQ(p.state.frame.at(16, 10), 5.0F);
+  }
+}
+
 TEST(FrameFile, TextOfAFrameLoadsBackAsTheSameFrame) {
   TestProgram p;
   Frame frame;

@@ -1,25 +1,22 @@
 #include "fakes/fake_file_system.h"
 
 #include "common/error.h"
+#include "platform/line_reader.h"
 
 namespace pelm {
 namespace {
 
-class FakeInputFile : public InputFile {
+class FakeInputFile : public LineReader {
  public:
-  explicit FakeInputFile(std::string content) : content_(std::move(content)) {}
-  bool at_end() override { return pos_ >= content_.size(); }
-  std::string read_line() override {
-    if (at_end()) throw Error(kInputPastEnd);
-    const std::size_t lf = content_.find('\n', pos_);
-    const std::size_t end = lf == std::string::npos ? content_.size() : lf;
-    std::string line = content_.substr(pos_, end - pos_);
-    pos_ = lf == std::string::npos ? content_.size() : lf + 1;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    return line;
-  }
+  FakeInputFile(std::string content, std::size_t block_size) : LineReader(block_size), content_(std::move(content)) {}
 
  private:
+  std::size_t read_block(char* out, std::size_t size) override {
+    const std::size_t n = content_.copy(out, size, pos_);
+    pos_ += n;
+    return n;
+  }
+
   std::string content_;
   std::size_t pos_ = 0;
 };
@@ -55,7 +52,7 @@ std::unique_ptr<InputFile> FakeFileSystem::open_for_reading(const std::string& n
   if (fail_open) throw Error(*fail_open);
   const auto it = files.find(name);
   if (it == files.end()) throw Error(kFileNotFound);
-  return std::make_unique<FakeInputFile>(it->second);
+  return std::make_unique<FakeInputFile>(it->second, block_size);
 }
 
 std::unique_ptr<OutputFile> FakeFileSystem::create_replacing(const std::string& name) {

@@ -21,6 +21,9 @@ class FakeFileSystem : public FileSystem {
   std::optional<int> fail_commit;
   int fail_write_at = 0;
   int fail_write_code = 61;
+  // The size of the blocks files are read in: small ones put the line rules
+  // to work at every boundary.
+  std::size_t block_size = 64 * 1024;
 
   int writes() const { return writes_; }
   int temporaries_left() const { return temporaries_; }

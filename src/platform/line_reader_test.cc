@@ -1,0 +1,109 @@
+#include "platform/line_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/error.h"
+#include "test_support.h"
+
+namespace pelm {
+namespace {
+
+// Bytes from a string, in blocks of a chosen size.
+class StringLines : public LineReader {
+ public:
+  StringLines(std::string content, std::size_t block_size) : LineReader(block_size), content_(std::move(content)) {}
+
+ private:
+  std::size_t read_block(char* out, std::size_t size) override {
+    const std::size_t n = content_.copy(out, size, pos_);
+    pos_ += n;
+    return n;
+  }
+
+  std::string content_;
+  std::size_t pos_ = 0;
+};
+
+// The rules written out plainly: lines end at LF, a CR just before the LF
+// (or just before the end of the file) belongs to the line end, and a last
+// line without a line end is still a line.
+std::vector<std::string> model_lines(const std::string& content) {
+  std::vector<std::string> lines;
+  std::size_t pos = 0;
+  while (pos < content.size()) {
+    const std::size_t lf = content.find('\n', pos);
+    const std::size_t end = lf == std::string::npos ? content.size() : lf;
+    std::string line = content.substr(pos, end - pos);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+    pos = lf == std::string::npos ? content.size() : lf + 1;
+  }
+  return lines;
+}
+
+const std::vector<std::string> kContents = {
+    "",
+    "one\r\ntwo\n\nlast",
+    "a\rb\n\r\n\r",
+    "a\r\r\n\r\rb\r",
+    "\n\n\r\n",
+    std::string("x\0y\xff\x1a\r\n", 7) + std::string(300, 'z') + "\r\n" + std::string(299, 'w') + "\r",
+};
+const std::vector<std::size_t> kBlockSizes = {1, 2, 3, 5, 64 * 1024};
+
+TEST(LineReader, PiecesOfAnySizeMakeUpTheLinesOfTheRules) {
+  for (const std::string& content : kContents) {
+    for (std::size_t block : kBlockSizes) {
+      for (std::size_t max : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{7}, std::size_t{1} << 20}) {
+        SCOPED_TRACE(testing::Message() << "content " << testing::PrintToString(content) << " block " << block
+                                        << " piece " << max);
+        StringLines file(content, block);
+        std::vector<std::string> lines;
+        std::string piece;
+        while (!file.at_end()) {
+          std::string line;
+          bool ended = false;
+          while (!ended) {
+            ended = file.read_piece(piece, max);
+            ASSERT_LE(piece.size(), max);
+            line += piece;
+          }
+          lines.push_back(line);
+        }
+        EXPECT_EQ(lines, model_lines(content));
+        EXPECT_EQ(error_code([&] { file.read_piece(piece, max); }), kInputPastEnd);
+      }
+    }
+  }
+}
+
+TEST(LineReader, ALineCutShortSkipsItsRestAndTheNextLineIsWhole) {
+  for (std::size_t block : kBlockSizes) {
+    SCOPED_TRACE(block);
+    StringLines file("abcdef\r\nxy\nab\rcd\n" + std::string(100000, 'q') + "\r\nlast\r", block);
+    EXPECT_EQ(file.read_line(3), "abc");
+    EXPECT_EQ(file.read_line(3), "xy");
+    EXPECT_EQ(file.read_line(3), "ab\r");
+    EXPECT_EQ(file.read_line(0), "");
+    EXPECT_EQ(file.read_line(10), "last");
+    EXPECT_TRUE(file.at_end());
+    EXPECT_EQ(error_code([&] { file.read_line(10); }), kInputPastEnd);
+    EXPECT_EQ(error_code([&] { file.skip_line(); }), kInputPastEnd);
+  }
+}
+
+TEST(LineReader, SkippingFinishesTheLineBegunAndThenWholeLines) {
+  StringLines file("abcdef\r\nsecond\nthird\n", 4);
+  std::string piece;
+  EXPECT_FALSE(file.read_piece(piece, 2));
+  EXPECT_EQ(piece, "ab");
+  file.skip_line();  // the rest of "abcdef"
+  file.skip_line();  // all of "second"
+  EXPECT_EQ(file.read_line(100), "third");
+}
+
+}  // namespace
+}  // namespace pelm

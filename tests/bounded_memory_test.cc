@@ -1,0 +1,103 @@
+// Files of any size are read in the same small memory: a frame file or a
+// help file with a 64 MiB line, read through the real file system in a
+// child process, raises that process's peak resident memory by well under
+// the 8 MiB bound (a reader that held the line would add 64 MiB or more).
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "help/pager.h"
+#include "platform/posix_file_system.h"
+#include "storage/frame_file.h"
+#include "test_program.h"
+#include "test_support.h"
+
+namespace pelm {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t kLongLine = std::size_t{64} << 20;
+constexpr long kBoundKiB = 8 * 1024;
+
+// How much `work`, run in a child process, raises the child's peak resident
+// memory, in KiB; -1 when the child did not report.
+long peak_growth_kib(const std::function<void()>& work) {
+  int report[2];
+  if (::pipe(report) != 0) return -1;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(report[0]);
+    rusage before{}, after{};
+    ::getrusage(RUSAGE_SELF, &before);
+    work();
+    ::getrusage(RUSAGE_SELF, &after);
+    const long growth = after.ru_maxrss - before.ru_maxrss;
+    (void)!::write(report[1], &growth, sizeof growth);
+    ::_exit(0);
+  }
+  ::close(report[1]);
+  long growth = -1;
+  if (::read(report[0], &growth, sizeof growth) != static_cast<ssize_t>(sizeof growth)) growth = -1;
+  ::close(report[0]);
+  ::waitpid(pid, nullptr, 0);
+  return growth;
+}
+
+class BoundedMemory : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "pelm-memory-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    folder_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+
+  // `head`, then kLongLine bytes of `fill`, then `tail`.
+  void write_file(const std::string& name, const std::string& head, char fill, const std::string& tail) {
+    std::ofstream out(folder_ / name, std::ios::binary);
+    out << head;
+    const std::string block(1 << 20, fill);
+    for (std::size_t done = 0; done < kLongLine; done += block.size()) out << block;
+    out << tail;
+  }
+
+  fs::path folder_;
+};
+
+TEST_F(BoundedMemory, FrameFileWithAHugeLine) {
+  write_file(kFrameFileName, " 17 ", 'x', "\r\n" + crlf_lines(159, [](int) { return " 5 "; }));
+  Frame frame;
+  bool loaded = false;
+  const long growth = peak_growth_kib([&] {
+    TestProgram t;
+    PosixFileSystem files(folder_.string());
+    loaded = load_frame(files, t.trap, frame);
+    if (!loaded || frame.at(1, 1) != 17.0F || frame.at(16, 10) != 5.0F) ::_exit(1);
+  });
+  ASSERT_GE(growth, 0) << "the child failed to load the frame";
+  EXPECT_LT(growth, kBoundKiB);
+}
+
+TEST_F(BoundedMemory, HelpFileWithAHugeLine) {
+  write_file("pelminfo.doc", "first\r\n", 'y', "\r\nlast\r\n");
+  const long growth = peak_growth_kib([&] {
+    TestProgram t;
+    PosixFileSystem files(folder_.string());
+    Program program{t.state, t.console, t.graphics, t.sensor, files, t.trap};
+    t.keys.type(" ");
+    show_help(program);
+    if (t.trap.reports() != 0 || row_text(t.keys.pages_at_waits.at(0), 22) != "last") ::_exit(1);
+  });
+  ASSERT_GE(growth, 0) << "the child failed to page the file";
+  EXPECT_LT(growth, kBoundKiB);
+}
+
+}  // namespace
+}  // namespace pelm
