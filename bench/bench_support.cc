@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -19,14 +20,44 @@ namespace pelm::bench {
 namespace {
 
 // The number after `key` in a /proc file of `name: value` lines.
-std::optional<std::int64_t> proc_field(pid_t pid, const char* file, const std::string& key) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/" + file);
+std::optional<std::int64_t> field_of(const std::string& path, const std::string& key) {
+  std::ifstream in(path);
   std::string name;
   std::int64_t value = 0;
   while (in >> name) {
     if (name == key && in >> value) return value;
   }
   return std::nullopt;
+}
+
+std::optional<std::int64_t> proc_field(pid_t pid, const char* file, const std::string& key) {
+  return field_of("/proc/" + std::to_string(pid) + "/" + file, key);
+}
+
+// The sum over the threads of a process of what `read` finds in each
+// thread's folder; nothing when the process is gone.
+template <class Read>
+std::optional<std::int64_t> sum_over_threads(pid_t pid, Read read) {
+  std::error_code error;
+  std::filesystem::directory_iterator tasks("/proc/" + std::to_string(pid) + "/task", error);
+  if (error) return std::nullopt;
+  std::int64_t sum = 0;
+  for (const auto& task : tasks) sum += read(task.path().string()).value_or(0);
+  return sum;
+}
+
+std::optional<std::int64_t> first_number(const std::string& path) {
+  std::ifstream in(path);
+  std::int64_t value = 0;
+  if (in >> value) return value;
+  return std::nullopt;
+}
+
+std::optional<std::int64_t> switches_of_thread(const std::string& task) {
+  const auto voluntary = field_of(task + "/status", "voluntary_ctxt_switches:");
+  const auto forced = field_of(task + "/status", "nonvoluntary_ctxt_switches:");
+  if (!voluntary || !forced) return std::nullopt;
+  return *voluntary + *forced;
 }
 
 }  // namespace
@@ -43,18 +74,10 @@ std::int64_t thread_cpu_ns() {
 }
 
 std::optional<std::int64_t> process_cpu_ns(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/schedstat");
-  std::int64_t on_cpu = 0;
-  if (in >> on_cpu) return on_cpu;
-  return std::nullopt;
+  return sum_over_threads(pid, [](const std::string& task) { return first_number(task + "/schedstat"); });
 }
 
-std::optional<std::int64_t> process_switches(pid_t pid) {
-  const auto voluntary = proc_field(pid, "status", "voluntary_ctxt_switches:");
-  const auto forced = proc_field(pid, "status", "nonvoluntary_ctxt_switches:");
-  if (!voluntary || !forced) return std::nullopt;
-  return *voluntary + *forced;
-}
+std::optional<std::int64_t> process_switches(pid_t pid) { return sum_over_threads(pid, switches_of_thread); }
 
 std::optional<std::int64_t> peak_resident_kib(pid_t pid) { return proc_field(pid, "status", "VmHWM:"); }
 
