@@ -86,8 +86,7 @@ class ScanCosts {
     state.counters["time_x_line"] = wall_ns / frames / bench::kLineTimeNs;
     state.counters["frames_per_s"] = frames / (wall_ns / 1e9);
     state.counters["presents_per_frame"] = presents / frames;
-    state.counters["terminal_bytes_per_frame"] =
-        static_cast<double>(machine_.pty.bytes_received() - bytes_) / frames;
+    state.counters["terminal_bytes_per_frame"] = static_cast<double>(machine_.pty.bytes_received() - bytes_) / frames;
     // Each scan writes its request to the line once; the other writes are
     // the terminal's.
     if (const auto now = testing::writes_of_this_thread(); now && writes_) {

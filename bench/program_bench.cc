@@ -142,8 +142,10 @@ void BM_ProgramInPty(benchmark::State& state) {
   // One of them sends the scan request.
   state.counters["terminal_writes_per_cycle"] = writes / cycles - 1.0;
   state.counters["idle_wakeups_per_s"] = static_cast<double>(idle_wakeups);
-  state.counters["peak_resident_mib"] = static_cast<double>(bench::peak_resident_kib(program.pid()).value_or(0)) / 1024.0;
-  state.counters["sensor_peak_resident_mib"] = static_cast<double>(bench::peak_resident_kib(sensor).value_or(0)) / 1024.0;
+  state.counters["peak_resident_mib"] =
+      static_cast<double>(bench::peak_resident_kib(program.pid()).value_or(0)) / 1024.0;
+  state.counters["sensor_peak_resident_mib"] =
+      static_cast<double>(bench::peak_resident_kib(sensor).value_or(0)) / 1024.0;
 }
 BENCHMARK(BM_ProgramInPty)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 

@@ -82,7 +82,8 @@ void BM_TerminalFrameInOnePresent(benchmark::State& state) {
   const double presents = static_cast<double>(drawn.device.presents - presents_before);
   state.counters["writes_per_present"] =
       state.counters["writes_per_frame"].value * static_cast<double>(state.iterations()) / presents;
-  state.counters["frames_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["frames_per_s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_TerminalFrameInOnePresent)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
@@ -121,9 +122,9 @@ void show_full_pages(benchmark::State& state, bool colour_per_cell) {
       for (int col = 1; col <= kTextCols; ++col) {
         const int k = row * kTextCols + col + shift;
         const int colours = colour_per_cell ? k : row + shift;
-        drawn.screen.text.at(row, col) = Cell{static_cast<std::uint8_t>('A' + k % 26),
-                                              static_cast<std::uint8_t>(colours % 16), static_cast<std::uint8_t>(colours % 7),
-                                              false};
+        drawn.screen.text.at(row, col) =
+            Cell{static_cast<std::uint8_t>('A' + k % 26), static_cast<std::uint8_t>(colours % 16),
+                 static_cast<std::uint8_t>(colours % 7), false};
       }
     }
     drawn.console.present();

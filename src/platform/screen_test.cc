@@ -54,7 +54,8 @@ TEST(TextGridChanges, WholePageOperationsAndCopiesMarkEverything) {
   } cases[] = {
       {"fill", [](TextGrid& g) { g.fill(Cell{'x'}); }},
       {"scroll", [](TextGrid& g) { g.scroll_up(Cell{' '}); }},
-      {"assigned a copy", [](TextGrid& g) {
+      {"assigned a copy",
+       [](TextGrid& g) {
          TextGrid other;
          other.forget_changes();
          g = other;

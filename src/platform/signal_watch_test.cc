@@ -1,10 +1,9 @@
 #include "platform/signal_watch.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 namespace pelm {
 namespace {

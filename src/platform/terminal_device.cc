@@ -282,7 +282,8 @@ bool TerminalDevice::worth_writing_again(int row, int col, int last) const {
     const Glyph& cell = wanted_[cell_index(row, next)];
     if (painted_[cell_index(row, next)] != cell) return true;
     bytes += utf8_length(cell.ch);
-    const bool same_attributes = cell.fg == here.fg && cell.bg == here.bg && cell.bold == here.bold && cell.blink == here.blink;
+    const bool same_attributes =
+        cell.fg == here.fg && cell.bg == here.bg && cell.bold == here.bold && cell.blink == here.blink;
     if (bytes >= kShortestMove || !same_attributes) return false;
   }
   return false;

@@ -113,9 +113,9 @@ TEST(Utf8, EncodesEachLength) {
     std::string bytes;
   } cases[] = {
       {U'A', "A"},
-      {U'\u00E9', "\xC3\xA9"},       // é
-      {U'\u2588', "\xE2\x96\x88"},   // full block
-      {U'\u28FF', "\xE2\xA3\xBF"},   // braille, all dots
+      {U'\u00E9', "\xC3\xA9"},      // é
+      {U'\u2588', "\xE2\x96\x88"},  // full block
+      {U'\u28FF', "\xE2\xA3\xBF"},  // braille, all dots
       {U'\U0001F600', "\xF0\x9F\x98\x80"},
   };
   for (const Case& c : cases) {
