@@ -53,11 +53,17 @@ void TerminalPty::drain() {
     const ssize_t n = ::read(master_, buffer.data(), buffer.size());
     if (n <= 0) continue;
     total_ += static_cast<std::uint64_t>(n);
-    if (!keep_) continue;
     std::lock_guard lock(mutex_);
+    if (watcher_) watcher_(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+    if (!keep_) continue;
     received_.append(buffer.data(), static_cast<std::size_t>(n));
     arrived_.notify_all();
   }
+}
+
+void TerminalPty::watch(std::function<void(std::string_view)> watcher) {
+  std::lock_guard lock(mutex_);
+  watcher_ = std::move(watcher);
 }
 
 std::string TerminalPty::take_received() {

@@ -4,9 +4,11 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "platform/terminal_device.h"
@@ -31,6 +33,8 @@ class TerminalPty {
   // written to it before this call has arrived.
   std::string take_received();
   std::uint64_t bytes_received() const { return total_.load(); }
+  // Called on the reading thread with each piece of output as it arrives.
+  void watch(std::function<void(std::string_view)> watcher);
 
  private:
   void drain();
@@ -45,6 +49,7 @@ class TerminalPty {
   std::mutex mutex_;
   std::condition_variable arrived_;
   std::string received_;
+  std::function<void(std::string_view)> watcher_;
   std::atomic<std::uint64_t> total_{0};
   std::thread reader_;
 };
