@@ -3,7 +3,13 @@ BUILD ?= build
 MAKEFLAGS += --no-print-directory
 JOBS ?= $(shell nproc)
 
-.PHONY: build configure run test bench clean
+# Where `make install` puts the programs, their manual pages, the help text
+# and the bash completion; DESTDIR stages the whole tree elsewhere.
+PREFIX ?= /usr/local
+DESTDIR ?=
+PACKAGE_BUILD ?= $(BUILD)/package
+
+.PHONY: build configure run test bench install package clean
 
 configure:
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -27,6 +33,22 @@ test: configure
 bench: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target pelm_bench
 	@$(BUILD)/pelm_bench
+
+# The program looks for its installed help under the prefix it was built
+# with, so the build takes the prefix it is installed under.
+install:
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=$(PREFIX) >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS) --target pelm pelm-sensor
+	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix $(PREFIX)
+
+# The Debian package lives under /usr. It is built in a folder of its own,
+# without tests, so the prefix of the working build stays as it is; the
+# .deb lands in $(BUILD).
+package:
+	@cmake -S . -B $(PACKAGE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr \
+	  -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON >/dev/null
+	@cmake --build $(PACKAGE_BUILD) -j $(JOBS)
+	@cd $(PACKAGE_BUILD) && cpack -B $(abspath $(BUILD))
 
 clean:
 	@rm -rf $(BUILD)

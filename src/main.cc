@@ -1,25 +1,32 @@
 // pelm: the program's entry. It reads the command line, builds the machine
-// the program runs on (terminal, serial port, files, clock) and hands it to
-// the program; everything else lives in the core library.
+// the program or a command runs on (terminal, serial port, files, clock)
+// and hands it over; everything else lives in the layers.
 
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <optional>
 #include <string>
 #include <variant>
 
 #include "common/program.h"
+#include "control/command_line_parser.h"
+#include "control/command_steps.h"
+#include "control/commands.h"
 #include "control/error_trap.h"
 #include "control/functions.h"
 #include "control/startup.h"
-#include "platform/command_line.h"
 #include "platform/console.h"
 #include "platform/exit_cleanup.h"
 #include "platform/graphics.h"
+#include "platform/offscreen_device.h"
+#include "platform/png_file.h"
 #include "platform/posix_file_system.h"
 #include "platform/posix_serial_port.h"
 #include "platform/real_clock.h"
+#include "platform/screen_renderer.h"
+#include "platform/serial_ports.h"
 #include "platform/signal_watch.h"
 #include "platform/terminal_device.h"
 #include "sensor/sensor_link.h"
@@ -27,7 +34,7 @@
 
 namespace {
 
-int run(const pelm::Options& options) {
+int run_interactive(const pelm::Options& options) {
   using namespace pelm;
   // The simulated sensor is forked before signals are blocked and before the
   // terminal is touched.
@@ -59,6 +66,51 @@ int run(const pelm::Options& options) {
   return 0;
 }
 
+// Prints what the command left; a failure to hand over standard output is
+// a file error of its own.
+int finish(const pelm::CommandOutput& output) {
+  std::fwrite(output.err.data(), 1, output.err.size(), stderr);
+  const bool written = std::fwrite(output.out.data(), 1, output.out.size(), stdout) == output.out.size();
+  if (std::fflush(stdout) != 0 || !written) {
+    std::fprintf(stderr, "pelm: standard output: %s\n", std::strerror(errno));
+    return pelm::kStatusFailed;
+  }
+  return output.status;
+}
+
+// A command runs on the same machine as the program, less the terminal: the
+// trap's reports land on a screen nobody sees, and the command prints the
+// failure instead.
+int run_script(const pelm::CommandRequest& request) {
+  using namespace pelm;
+  std::optional<sim::ChildSensor> simulated;
+  std::string device = request.options.port;
+  if (request.options.simulate && needs_sensor(request)) {
+    simulated.emplace(sim::start_child({}));
+    device = simulated->device();
+  }
+
+  // As for the program: what an end signal must put back is registered.
+  ExitCleanup cleanup;
+  SignalWatch signals(cleanup);
+  RealClock clock(signals);
+  PosixSerialPort port(signals, &cleanup);
+  SensorLink sensor(port, device);
+  PosixFileSystem files(".", &cleanup);
+  Screen unseen;
+  OffscreenDevice nobody;
+  Console console(unseen, nobody);
+  ErrorTrap trap(console, clock, [&sensor] { sensor.close(); });
+  CommandSteps steps(trap);
+  CommandMachine machine{
+      files, sensor, steps,
+      [](const Screen& screen, const std::string& path) {
+        write_png_file(path, render_screen(screen, load_console_fonts()));
+      },
+      [] { return list_serial_ports(); }};
+  return finish(run_command(request, machine));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -71,12 +123,14 @@ int main(int argc, char** argv) {
     std::fputs(early->err.c_str(), stderr);
     return early->status;
   }
+  const auto* request = std::get_if<pelm::CommandRequest>(&command_line);
   try {
-    return run(std::get<pelm::Options>(command_line));
+    if (request != nullptr) return run_script(*request);
+    return run_interactive(std::get<pelm::Options>(command_line));
   } catch (const pelm::Terminated& t) {
     return 128 + t.signal;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "pelm: %s\n", e.what());
-    return 1;
+    return request != nullptr ? pelm::kStatusFailed : 1;
   }
 }

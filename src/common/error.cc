@@ -34,4 +34,8 @@ int error_code_from_errno(int err, int fallback) {
   }
 }
 
+std::string naming(const std::string& subject, const std::string& what) {
+  return what.find(subject) != std::string::npos ? what : subject + ": " + what;
+}
+
 }  // namespace pelm

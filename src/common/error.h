@@ -40,4 +40,8 @@ class Error : public std::runtime_error {
 // Maps an errno value from a failed system call to the code the operator sees.
 int error_code_from_errno(int err, int fallback);
 
+// The message `what` with `subject` (the file or device it is about) in
+// front, unless it names it already.
+std::string naming(const std::string& subject, const std::string& what);
+
 }  // namespace pelm

@@ -143,4 +143,12 @@ ParsedNumber parse_leading_number(std::string_view text) {
   return result;
 }
 
+std::optional<float> parse_number_entry(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  const ParsedNumber number = parse_leading_number(text);
+  if (text.empty() || number.length != text.size() || number.overflow) return std::nullopt;
+  return number.value;
+}
+
 }  // namespace pelm

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string_view>
 
 namespace pelm {
@@ -17,5 +18,9 @@ struct ParsedNumber {
 // continue the number. No spaces, hex, "inf", "nan" or locale forms: text
 // that does not begin with a number gives 0 with length 0.
 ParsedNumber parse_leading_number(std::string_view text);
+
+// A typed number entry: one number and nothing else but spaces around it,
+// within a single's range. Nothing for any other text.
+std::optional<float> parse_number_entry(std::string_view text);
 
 }  // namespace pelm

@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <cmath>
+#include <optional>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
@@ -62,6 +63,19 @@ TEST(NumberParse, OverflowIsFlagged) {
 TEST(NumberParse, RoundsToNearestSingle) {
   EXPECT_EQ(parse_leading_number("0.1").value, 0.1F);
   EXPECT_EQ(parse_leading_number("16777217").value, 16777216.0F);
+}
+
+TEST(NumberEntry, OneNumberAndNothingElseButSpaces) {
+  struct Case {
+    const char* text;
+    std::optional<float> value;
+  } cases[] = {
+      {"5", 5.0F},       {" 5 ", 5.0F},       {"  -2.5E-1", -0.25F}, {".05", 0.05F}, {"5x", std::nullopt},
+      {"5 5", std::nullopt}, {"", std::nullopt}, {"   ", std::nullopt},  {"\t5", std::nullopt},
+      {"1E39", std::nullopt},  // beyond a single
+      {"5%", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(parse_number_entry(c.text), c.value) << '"' << c.text << '"';
 }
 
 std::string zeros(std::size_t n) { return std::string(n, '0'); }

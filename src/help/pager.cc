@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/error.h"
 #include "common/program.h"
 #include "common/step_runner.h"
 #include "common/steps.h"
@@ -14,7 +15,6 @@
 namespace pelm {
 namespace {
 
-constexpr const char* kHelpFile = "pelminfo.doc";
 constexpr int kLinesPerPage = 21;
 
 // A long line is read and shown a piece at a time, so that no line of the
@@ -66,12 +66,29 @@ Page show_page(Program& program, InputFile& file) {
 
 }  // namespace
 
+std::unique_ptr<InputFile> open_help_file(FileSystem& files) {
+  try {
+    return files.open_for_reading(kHelpFile);
+  } catch (const Error& here) {
+    // Only a help file that is not there sends the reader to the installed
+    // one; one that is there but cannot be read is reported as it is.
+    if (here.code() != kFileNotFound) throw;
+  }
+  try {
+    return files.open_for_reading(installed_help_file());
+  } catch (const Error& installed) {
+    if (installed.code() != kFileNotFound) throw;
+  }
+  throw Error(kFileNotFound, std::string("no help file: ") + kHelpFile + " is neither in the current folder nor in " +
+                                 PELM_DATADIR);
+}
+
 void show_help(Program& program) {
   Console& console = program.console;
   std::unique_ptr<InputFile> file;
   // 2860: without the file there is nothing to page; the report stays on
   // screen above the prompt.
-  const StepResult opened = program.trap.run(step::kOpenHelp, [&] { file = program.files.open_for_reading(kHelpFile); });
+  const StepResult opened = program.trap.run(step::kOpenHelp, [&] { file = open_help_file(program.files); });
   if (opened != StepResult::kDone || !file) {
     prompt_and_wait(console, "press any key to return to menu");
     return;

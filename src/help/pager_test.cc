@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "common/error.h"
+#include "fakes/fake_file_system.h"
 #include "test_program.h"
+#include "test_support.h"
 
 namespace pelm {
 namespace {
@@ -156,6 +158,41 @@ TEST(HelpPager, BinaryBytesArePrintedUnchanged) {
   std::string shown;
   for (int row = 1; row <= 4; ++row) shown += page.row_bytes(row);
   EXPECT_EQ(shown.substr(0, binary.size()), binary);
+}
+
+TEST(HelpPager, TheInstalledCopyServesWhereTheCurrentFolderHasNone) {
+  TestProgram t;
+  t.files.files[installed_help_file()] = "installed\r\n";
+  t.keys.type(" ");
+  show_help(t.program);
+  EXPECT_EQ(rows_of(t.keys.pages_at_waits.at(0)), (std::vector<std::string>{"installed", "", kBack}));
+
+  // The current folder's comes first.
+  TestProgram both;
+  both.files.files[installed_help_file()] = "installed\r\n";
+  both.files.files["pelminfo.doc"] = "here\r\n";
+  both.keys.type(" ");
+  show_help(both.program);
+  EXPECT_EQ(rows_of(both.keys.pages_at_waits.at(0)).at(0), "here");
+}
+
+TEST(HelpPager, WithoutEitherTheReportSaysWhereItLooked) {
+  FakeFileSystem none;
+  try {
+    open_help_file(none);
+    ADD_FAILURE();
+  } catch (const Error& e) {
+    EXPECT_EQ(e.code(), kFileNotFound);
+    const std::string what = e.what();
+    EXPECT_NE(what.find("pelminfo.doc"), std::string::npos) << what;
+    EXPECT_NE(what.find("current folder"), std::string::npos) << what;
+    EXPECT_NE(what.find(PELM_DATADIR), std::string::npos) << what;
+  }
+  // A help file that is there but cannot be read is not passed over.
+  FakeFileSystem locked;
+  locked.fail_open = kPermissionDenied;
+  locked.files["pelminfo.doc"] = "x\r\n";
+  EXPECT_EQ(error_code([&] { open_help_file(locked); }), kPermissionDenied);
 }
 
 }  // namespace

@@ -1,11 +1,11 @@
 #pragma once
 
 #include <string>
-#include <variant>
-#include <vector>
 
 namespace pelm {
 
+// The options of the interactive program, as its command line gives them;
+// a command takes the sensor's among them.
 struct Options {
   std::string port = "/dev/ttyS0";  // the serial device that plays COM1
   bool simulate = false;            // the built-in sensor instead of a port
@@ -24,14 +24,6 @@ struct EarlyExit {
   std::string err;  // for standard error
 };
 
-using CommandLine = std::variant<Options, EarlyExit>;
-
 inline constexpr int kUsageError = 2;
-
-// `args` are the words after the program name.
-CommandLine parse_command_line(const std::vector<std::string>& args);
-CommandLine parse_command_line(int argc, const char* const* argv);
-
-std::string usage_text();
 
 }  // namespace pelm

@@ -11,12 +11,6 @@ namespace {
 
 bool is_printable(Key key) { return key >= 32 && key <= 126; }
 
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return s;
-}
-
 }  // namespace
 
 void Console::clear() {
@@ -110,10 +104,8 @@ float Console::number_input(std::string_view prompt) {
   const int row = screen_.cursor_row;
   const int col = screen_.cursor_col;
   for (;;) {
-    const std::string entry = line_input(prompt);
-    const std::string_view text = trim(entry);
-    const ParsedNumber number = parse_leading_number(text);
-    if (!text.empty() && number.length == text.size() && !number.overflow) return number.value;
+    const std::optional<float> number = parse_number_entry(line_input(prompt));
+    if (number) return *number;
     beep();
     set_cursor(row, col);
     print(std::string(static_cast<std::size_t>(std::max(0, kTextCols - col)), ' '));

@@ -221,10 +221,10 @@ std::unique_ptr<InputFile> PosixFileSystem::open_for_reading(const std::string& 
 
 // A run killed during a save leaves its temporary behind; once its process
 // is gone, no one will ever commit or remove it but this.
-void PosixFileSystem::remove_stale_temporaries(const std::string& name) const {
-  DIR* dir = ::opendir(folder_.c_str());
+void PosixFileSystem::remove_stale_temporaries(const std::string& folder, const std::string& base) const {
+  DIR* dir = ::opendir(folder.c_str());
   if (dir == nullptr) return;  // the save itself will say what is wrong with the folder
-  const std::string stem = "." + name + ".";
+  const std::string stem = "." + base + ".";
   while (const dirent* entry = ::readdir(dir)) {
     const std::optional<pid_t> owner = temporary_owner(entry->d_name, stem);
     if (owner && *owner != ::getpid() && ::kill(*owner, 0) != 0 && errno == ESRCH) {
@@ -237,15 +237,20 @@ void PosixFileSystem::remove_stale_temporaries(const std::string& name) const {
 std::unique_ptr<OutputFile> PosixFileSystem::create_replacing(const std::string& name) {
   const std::string target = path_of(name);
   const std::optional<struct stat> old = replaced_file(target, name);
-  remove_stale_temporaries(name);
-  const std::string stem = path_of("." + name + "." + std::to_string(::getpid()) + ".");
+  // The temporary lies in the target's own folder, also for a name that is
+  // a path, so that the rename stays within one file system.
+  const std::size_t slash = target.rfind('/');
+  const std::string folder = slash == 0 ? "/" : target.substr(0, slash);
+  const std::string base = target.substr(slash + 1);
+  remove_stale_temporaries(folder, base);
+  const std::string stem = target.substr(0, slash + 1) + "." + base + "." + std::to_string(::getpid()) + ".";
   for (int tries = 0; tries < kTemporaryNameTries; ++tries) {
     std::string temporary = stem + std::to_string(temporaries_made_++);
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
                           old ? kReplacingMode : kNewFileMode);
     if (fd < 0 && errno == EEXIST) continue;
     if (fd < 0) raise_errno(kPathFileAccessError);
-    auto output = std::make_unique<PosixOutputFile>(fd, std::move(temporary), target, folder_, cleanup_);
+    auto output = std::make_unique<PosixOutputFile>(fd, std::move(temporary), target, folder, cleanup_);
     if (old) take_over_identity(fd, *old);  // a failure drops the output, and its temporary with it
     return output;
   }

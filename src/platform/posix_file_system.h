@@ -8,8 +8,9 @@ namespace pelm {
 
 class ExitCleanup;
 
-// Files of one folder on a POSIX system (the current folder unless told).
-// A file being written goes to a temporary file beside it and replaces the
+// Files of one folder on a POSIX system (the current folder unless told);
+// a name may also be a path, relative to that folder or absolute. A file
+// being written goes to a temporary file beside it and replaces the
 // old one only on commit, by a rename: an interrupted or failed save never
 // leaves a half-written file under the real name. The temporary's name
 // carries the process id, so that the next save can tell the temporaries of
@@ -24,8 +25,8 @@ class PosixFileSystem : public FileSystem {
   std::unique_ptr<OutputFile> create_replacing(const std::string& name) override;
 
  private:
-  std::string path_of(const std::string& name) const { return folder_ + "/" + name; }
-  void remove_stale_temporaries(const std::string& name) const;
+  std::string path_of(const std::string& name) const { return name.starts_with('/') ? name : folder_ + "/" + name; }
+  void remove_stale_temporaries(const std::string& folder, const std::string& base) const;
 
   std::string folder_;
   ExitCleanup* cleanup_;

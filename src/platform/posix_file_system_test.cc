@@ -134,5 +134,26 @@ TEST_F(PosixFileSystemTest, FullDiskKeepsTheOldFileAndLeavesNoTemporary) {
   EXPECT_EQ(bytes_of("PELM.DAT"), old_frame);
 }
 
+TEST_F(PosixFileSystemTest, NamesMayBePathsAndTheTemporaryLiesBesideTheTarget) {
+  fs::create_directory(folder_ / "sub");
+  PosixFileSystem here;  // the current folder, as the program's
+  for (const std::string& path : {(folder_ / "sub" / "a.dat").string(), (folder_ / "b.dat").string()}) {
+    auto out = here.create_replacing(path);
+    out->write_line("x");
+    // Not in the current folder: the rename must stay on the target's file system.
+    bool beside = false;
+    for (const auto& entry : fs::directory_iterator(fs::path(path).parent_path())) {
+      beside = beside || entry.path().filename().string().starts_with("." + fs::path(path).filename().string());
+    }
+    EXPECT_TRUE(beside) << path;
+    out->commit();
+    EXPECT_EQ(here.open_for_reading(path)->read_line(16), "x");
+  }
+  // A relative path is taken from the file system's folder.
+  files_->create_replacing("sub/c.dat")->commit();
+  EXPECT_TRUE(fs::exists(folder_ / "sub" / "c.dat"));
+  EXPECT_EQ((std::vector<std::string>{"b.dat", "sub"}), names());
+}
+
 }  // namespace
 }  // namespace pelm

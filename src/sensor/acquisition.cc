@@ -40,7 +40,7 @@ class AcquisitionScreen {
         steps_(program.trap) {}
 
   bool run() {
-    draw_box_and_legend();
+    start_screen();
     const bool saving = state_.menu_choice == 1.0F;
     // Called by the menu itself (1, or 1.2 which rounds to it) nobody else
     // would hold a failed scan's report on screen before the menu returns.
@@ -52,7 +52,7 @@ class AcquisitionScreen {
     const bool complete = scan();
     if (saving && complete && !write_failed_) commit_file();
     file_.reset();  // without a commit this removes the new file and keeps the old
-    console_.set_color(kGrey, 0, 0);  // 1820
+    console_.set_color(kGrey, 0, 0);  // 1820: as draw_map leaves it
     if (from_menu && !complete) continue_after_failure(console_, kPressReturn);
     if (saving && complete) {
       console_.print_at(22, 2, kPressReturn);  // 1830
@@ -62,25 +62,12 @@ class AcquisitionScreen {
   }
 
  private:
-  // 1550 to 1640. The box and its first side are drawn in the colours the
-  // caller left, light grey on black.
-  void draw_box_and_legend() {
+  // 1550 to 1640.
+  void start_screen() {
     // Cleared after the switch, so the page shown is blank whichever mode
     // the caller left.
     graphics_.enter_text_mode();
-    console_.clear();
-    console_.print("\xDA" + std::string(kBoxWidth, '\xC4') + "\xBF");
-    console_.end_line();
-    for (int level = 0; level < static_cast<int>(kLevelColors.size()); ++level) {
-      console_.print("\xB3" + std::string(kBoxWidth, ' ') + "\xB3 ");
-      console_.set_color(kLevelColors[static_cast<std::size_t>(level)], 0, 0);
-      console_.print(kTwoBlocks + " ");
-      console_.set_color(kGrey, 0, 0);
-      console_.print_number(static_cast<float>(level));
-      console_.end_line();
-    }
-    console_.print("\xC0" + std::string(kBoxWidth, '\xC4') + "\xD9");
-    console_.end_line();
+    draw_box_and_legend(console_);
     console_.present();
   }
 
@@ -122,13 +109,7 @@ class AcquisitionScreen {
   void take(int row, int col, float value) {
     state_.frame.set(row, col, value);
     if (file_ != nullptr && !write_failed_) write_value(value);
-    console_.set_cursor(row + 1, 2 * col);
-    console_.set_color(level_color(value), 0, 0);
-    console_.print(kTwoBlocks);
-    if (col != Frame::kDataCols) {
-      console_.set_color(kGrey, 0, 0);
-      console_.print(kMarker);
-    }
+    paint_cell(console_, row, col, value);
     const bool last = row == Frame::kDataRows && col == Frame::kDataCols;
     if (last || !sensor_.has_buffered_byte()) console_.present();
   }
@@ -157,6 +138,40 @@ class AcquisitionScreen {
 };
 
 }  // namespace
+
+void draw_box_and_legend(Console& console) {
+  console.clear();
+  console.print("\xDA" + std::string(kBoxWidth, '\xC4') + "\xBF");
+  console.end_line();
+  for (int level = 0; level < static_cast<int>(kLevelColors.size()); ++level) {
+    console.print("\xB3" + std::string(kBoxWidth, ' ') + "\xB3 ");
+    console.set_color(kLevelColors[static_cast<std::size_t>(level)], 0, 0);
+    console.print(kTwoBlocks + " ");
+    console.set_color(kGrey, 0, 0);
+    console.print_number(static_cast<float>(level));
+    console.end_line();
+  }
+  console.print("\xC0" + std::string(kBoxWidth, '\xC4') + "\xD9");
+  console.end_line();
+}
+
+void paint_cell(Console& console, int row, int col, float value) {
+  console.set_cursor(row + 1, 2 * col);
+  console.set_color(level_color(value), 0, 0);
+  console.print(kTwoBlocks);
+  if (col != Frame::kDataCols) {
+    console.set_color(kGrey, 0, 0);
+    console.print(kMarker);
+  }
+}
+
+void draw_map(Console& console, const Frame& frame) {
+  draw_box_and_legend(console);
+  for (int row = 1; row <= Frame::kDataRows; ++row) {
+    for (int col = 1; col <= Frame::kDataCols; ++col) paint_cell(console, row, col, frame.at(row, col));
+  }
+  console.set_color(kGrey, 0, 0);
+}
 
 bool acquire(Program& program) { return AcquisitionScreen(program).run(); }
 

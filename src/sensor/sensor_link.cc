@@ -17,7 +17,7 @@ Pass pass_of(StepResult result) {
 // One pass from step 1230: the reply read in full, a reported failure that
 // ends the scan, or a restart from the open after the trap closed every
 // channel.
-Pass startup_pass(SensorLink& link, StepRunner& steps) {
+Pass startup_pass(SensorLink& link, StepRunner& steps, Frame* reply) {
   StepResult result = steps.run(step::kOpenPort, [&] { link.open(); });
   if (result != StepResult::kDone) return pass_of(result);
   // A failed send is raised with the number of the step after it.
@@ -26,8 +26,10 @@ Pass startup_pass(SensorLink& link, StepRunner& steps) {
   for (int byte = 0; byte < line::kReplyBytes; ++byte) {
     // A failed read is retried by the trap at the same byte, so the count
     // goes on from where it was.
-    result = steps.run(step::kStartupRead, [&] { static_cast<void>(link.read_byte()); });
+    std::uint8_t raw = 0;
+    result = steps.run(step::kStartupRead, [&] { raw = link.read_byte(); });
     if (result != StepResult::kDone) return pass_of(result);
+    if (reply != nullptr) reply->set(byte / Frame::kDataCols + 1, byte % Frame::kDataCols + 1, static_cast<float>(raw));
   }
   return Pass::kRead;
 }
@@ -39,9 +41,9 @@ void SensorLink::send_request() {
   port_.write(line::kScanRequest);
 }
 
-bool startup_scan(SensorLink& link, StepRunner& steps) {
+bool startup_scan(SensorLink& link, StepRunner& steps, Frame* reply) {
   for (;;) {
-    switch (startup_pass(link, steps)) {
+    switch (startup_pass(link, steps, reply)) {
       case Pass::kRead:
         return true;
       case Pass::kReported:

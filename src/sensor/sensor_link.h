@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "common/frame.h"
 #include "platform/serial_port.h"
 
 namespace pelm {
@@ -35,7 +36,9 @@ class SensorLink {
 // Steps 1230 to 1290: opens the port, sends one request and reads and drops
 // the 160 bytes of the reply. False when the scan ended with a reported error.
 bool startup_scan(Program& program);
-// The same with only what the scan uses.
-bool startup_scan(SensorLink& link, StepRunner& steps);
+// The same with only what the scan uses. With `reply`, the bytes are kept
+// there as a frame instead of dropped, for the commands that take one frame
+// this way without a screen.
+bool startup_scan(SensorLink& link, StepRunner& steps, Frame* reply = nullptr);
 
 }  // namespace pelm

@@ -16,7 +16,7 @@ namespace {
 constexpr int kUsageExit = 2;
 
 int usage_error(const std::string& message) {
-  std::cerr << "pelm-sensor: " << message << "\n\n" << pelm::sim::kSensorUsage;
+  std::cerr << "pelm-sensor: " << message << "\n\n" << pelm::sim::sensor_usage();
   return kUsageExit;
 }
 
@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
   try {
     line = parse_sensor_command_line(std::vector<std::string_view>(argv + 1, argv + argc));
     if (line.help) {
-      std::cout << kSensorUsage;
+      std::cout << sensor_usage();
       return 0;
     }
     for (const std::string& file : line.replay_files) line.options.replay.push_back(load_frame_file(file));

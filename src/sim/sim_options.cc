@@ -1,5 +1,7 @@
 #include "sim/sim_options.h"
 
+#include <CLI/CLI.hpp>
+
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -20,23 +22,6 @@ Number number_of(std::string_view option, std::string_view text) {
   return value;
 }
 
-// Walks the arguments, handing out an option's value.
-class Arguments {
- public:
-  explicit Arguments(const std::vector<std::string_view>& args) : args_(args) {}
-  bool done() const { return next_ >= args_.size(); }
-  std::string_view take() { return args_[next_++]; }
-  std::string_view value_of(std::string_view option) {
-    if (done()) throw UsageError(std::string(option) + " needs a value");
-    return take();
-  }
-  bool next_is_value() const { return !done() && !args_[next_].starts_with("--"); }
-
- private:
-  const std::vector<std::string_view>& args_;
-  std::size_t next_ = 0;
-};
-
 void parse_angle(SimOptions& options, std::string_view text) {
   const double angle = number_of<double>("--angle", text);
   if (!(std::fabs(angle) < 90.0)) throw UsageError("--angle must lie between -90 and 90 degrees");
@@ -49,52 +34,92 @@ void parse_offset(SimOptions& options, std::string_view text) {
   options.offset_rows = offset;
 }
 
-void parse_one(Arguments& args, std::string_view option, SensorCommandLine& line) {
-  SimOptions& options = line.options;
-  if (option == "--help" || option == "-h") {
-    line.help = true;
-  } else if (option == "--angle") {
-    parse_angle(options, args.value_of(option));
-  } else if (option == "--offset") {
-    parse_offset(options, args.value_of(option));
-  } else if (option == "--replay") {
-    if (!args.next_is_value()) throw UsageError("--replay needs at least one file");
-    while (args.next_is_value()) line.replay_files.emplace_back(args.take());
-  } else if (option == "--fast") {
-    options.fast = true;
-  } else if (option == "--silent") {
-    options.silent = true;
-  } else if (option == "--hangup-after") {
-    options.hangup_after = number_of<std::uint64_t>(option, args.value_of(option));
-  } else if (option == "--seed") {
-    options.seed = number_of<std::uint32_t>(option, args.value_of(option));
-  } else {
-    throw UsageError("unknown option '" + std::string(option) + "'");
+// The command line through CLI11. Values are taken as words and read here,
+// so that each wrong one is told in the program's own words; an option
+// takes a value only where one follows, so a missing one is told as well.
+class SensorParser {
+ public:
+  SensorParser()
+      : app_("Simulates the tactile sensor on a pseudo-terminal. Prints the device to\n"
+             "open on the first line, then answers each scan request with one frame\n"
+             "until it gets SIGINT or SIGTERM.",
+             "pelm-sensor") {
+    app_.set_help_flag();
+    app_.add_flag("-h,--help", help_, "show this text")->disable_flag_override();
+    app_.get_formatter()->column_width(22);
+    app_.allow_extras();
+    value("--angle", angle_, "DEG", "the part's edge crosses the pad at DEG degrees (-90..90)");
+    value("--offset", offset_, "ROWS",
+          "the edge lies ROWS rows below the centre row 8 (without these two the part lies differently each scan)");
+    replay_ = app_.add_option("--replay", line_.replay_files, "send the frames of these frame files in turn")
+                  ->type_name("FILE")
+                  ->expected(0, CLI::detail::expected_max_vector_size);
+    app_.add_flag("--fast", line_.options.fast, "answer at once instead of at 9600 baud")->disable_flag_override();
+    value("--hangup-after", hangup_, "N", "the line goes dead after N reply bytes in all");
+    app_.add_flag("--silent", line_.options.silent, "never answer")->disable_flag_override();
+    value("--seed", seed_, "N", "start the generated parts from seed N (default 1)");
   }
-}
+
+  SensorCommandLine parse(const std::vector<std::string_view>& args) {
+    std::vector<std::string> words(args.rbegin(), args.rend());  // CLI11 takes them last first
+    try {
+      app_.parse(words);
+    } catch (const CLI::ParseError& e) {
+      throw UsageError(plain(e.what()));
+    }
+    if (!app_.remaining().empty()) {
+      const std::string word = app_.remaining().front();
+      throw UsageError(word.starts_with("-") ? "unknown option '" + word + "'" : "unexpected argument '" + word + "'");
+    }
+    for (const auto& [option, text] : values_) {
+      if (option->count() > 0 && text->empty()) throw UsageError(option->get_name() + " needs a value");
+    }
+    std::erase(line_.replay_files, "");  // the word --replay alone
+    if (replay_->count() > 0 && line_.replay_files.empty()) throw UsageError("--replay needs at least one file");
+    read_values();
+    return line_;
+  }
+
+  std::string help() const { return app_.help(); }
+
+ private:
+  // The one error CLI11 words itself that a user meets: a flag given a value.
+  static std::string plain(const std::string& message) {
+    const std::size_t at = message.find(" was given a disallowed flag override");
+    return at == std::string::npos ? message : "--" + message.substr(0, at) + " takes no value";
+  }
+
+  void value(const std::string& name, std::string& into, const std::string& type, const std::string& description) {
+    CLI::Option* option = app_.add_option(name, into, description)
+                              ->type_name(type)
+                              ->expected(0, 1)
+                              ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    values_.emplace_back(option, &into);
+  }
+
+  void read_values() {
+    SimOptions& options = line_.options;
+    if (!angle_.empty()) parse_angle(options, angle_);
+    if (!offset_.empty()) parse_offset(options, offset_);
+    if (!hangup_.empty()) options.hangup_after = number_of<std::uint64_t>("--hangup-after", hangup_);
+    if (!seed_.empty()) options.seed = number_of<std::uint32_t>("--seed", seed_);
+    line_.help = help_;
+  }
+
+  CLI::App app_;
+  SensorCommandLine line_;
+  std::string angle_, offset_, hangup_, seed_;
+  bool help_ = false;
+  CLI::Option* replay_ = nullptr;
+  std::vector<std::pair<const CLI::Option*, const std::string*>> values_;
+};
 
 }  // namespace
 
-const char* const kSensorUsage =
-    "usage: pelm-sensor [options]\n"
-    "Simulates the tactile sensor on a pseudo-terminal. Prints the device to\n"
-    "open on the first line, then answers each scan request with one frame\n"
-    "until it gets SIGINT or SIGTERM.\n"
-    "\n"
-    "  --angle DEG        the part's edge crosses the pad at DEG degrees (-90..90)\n"
-    "  --offset ROWS      the edge lies ROWS rows below the centre row 8\n"
-    "                     (without these two the part lies differently each scan)\n"
-    "  --replay FILE...   send the frames of these frame files in turn\n"
-    "  --fast             answer at once instead of at 9600 baud\n"
-    "  --hangup-after N   the line goes dead after N reply bytes in all\n"
-    "  --silent           never answer\n"
-    "  --seed N           start the generated parts from seed N (default 1)\n"
-    "  --help             show this text\n";
+std::string sensor_usage() { return SensorParser().help(); }
 
 SensorCommandLine parse_sensor_command_line(const std::vector<std::string_view>& args) {
-  SensorCommandLine line;
-  Arguments walk(args);
-  while (!walk.done()) parse_one(walk, walk.take(), line);
+  SensorCommandLine line = SensorParser().parse(args);
   if (!line.replay_files.empty() && (line.options.angle_deg || line.options.offset_rows)) {
     throw UsageError("--replay sends its frames as they are: no --angle or --offset with it");
   }

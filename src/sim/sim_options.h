@@ -38,6 +38,7 @@ struct SensorCommandLine {
 
 // The options of the stand-alone sensor program; throws UsageError.
 SensorCommandLine parse_sensor_command_line(const std::vector<std::string_view>& args);
-extern const char* const kSensorUsage;
+// The help of the sensor program, which a wrong command line is answered with too.
+std::string sensor_usage();
 
 }  // namespace pelm::sim

@@ -26,6 +26,8 @@ TEST(SensorCommandLine, TakesEveryOption) {
   EXPECT_TRUE(replay.options.fast);
   EXPECT_TRUE(parse_sensor_command_line(Args{"--help"}).help);
   EXPECT_FALSE(parse_sensor_command_line(Args{}).options.hangup_after.has_value());
+  EXPECT_TRUE(parse_sensor_command_line(Args{"-h"}).help);
+  EXPECT_EQ(parse_sensor_command_line(Args{"--seed", "3", "--seed", "4"}).options.seed, 4u);
 }
 
 TEST(SensorCommandLine, RejectsBadUse) {
@@ -33,6 +35,7 @@ TEST(SensorCommandLine, RejectsBadUse) {
       {"--bogus"},          {"--angle"},         {"--angle", "x"},           {"--angle", "90"},
       {"--angle", "5deg"},  {"--offset", "40"},  {"--hangup-after", "-1"},   {"--seed", "1.5"},
       {"--replay"},         {"--replay", "--fast"}, {"--replay", "a.dat", "--angle", "3"},
+      {"--fast=1"},         {"stray"},           {"--seed"},                 {"--hangup-after", "--fast"},
   };
   for (const Args& args : bad) {
     EXPECT_THROW(parse_sensor_command_line(args), UsageError) << args.front() << " " << args.size();

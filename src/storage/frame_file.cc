@@ -1,5 +1,6 @@
 #include "storage/frame_file.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "common/error.h"
@@ -36,7 +37,7 @@ float frame_line_value(std::string_view line) {
   return number.value;
 }
 
-std::string read_frame_line(InputFile& file) {
+std::string read_frame_line(InputFile& file, bool* whole) {
   std::string kept;
   bool ended = file.read_piece(kept, kFrameLineBytes);
   std::size_t first = kept.find_first_not_of(' ');
@@ -44,12 +45,20 @@ std::string read_frame_line(InputFile& file) {
     ended = file.read_piece(kept, kFrameLineBytes);
     first = kept.find_first_not_of(' ');
   }
+  if (whole != nullptr) *whole = true;
   if (first == std::string::npos) return {};
   kept.erase(0, first);
   std::string more;
   while (!ended && kept.size() < kFrameLineBytes) {
     ended = file.read_piece(more, kFrameLineBytes - kept.size());
     kept += more;
+  }
+  if (!ended && whole != nullptr) {
+    // One byte more tells a line of exactly that length from a longer one;
+    // the rest of a longer one is left unread for a caller that gives up.
+    ended = file.read_piece(more, 1);
+    *whole = ended && more.empty();
+    return kept;
   }
   if (!ended) file.skip_line();
   return kept;
@@ -73,6 +82,59 @@ bool load_frame(FileSystem& files, StepRunner& steps, Frame& frame) {
   }
   file.reset();  // 2340: lines after the 160th are never read
   return true;
+}
+
+namespace {
+
+// The line as a message quotes it: short, and only printable bytes.
+std::string quoted(std::string_view line) {
+  constexpr std::size_t kShown = 24;
+  std::string text;
+  for (const char c : line.substr(0, kShown)) text += c >= ' ' && c <= '~' ? c : '?';
+  return "'" + text + (line.size() > kShown ? "...'" : "'");
+}
+
+float strict_line_value(std::string_view line, const std::string& where) {
+  const std::size_t start = std::min(line.find_first_not_of(' '), line.size());
+  const ParsedNumber number = parse_leading_number(line.substr(start));
+  const std::string_view rest = line.substr(start + number.length);
+  if (number.length == 0 || rest.find_first_not_of(' ') != std::string_view::npos) {
+    throw Error(kIllegalFunctionCall, where + ": not a number: " + quoted(line));
+  }
+  if (number.overflow) throw Error(kOverflow, where + ": number too large: " + quoted(line));
+  return number.value;
+}
+
+}  // namespace
+
+Frame read_frame_file(FileSystem& files, const std::string& path) {
+  std::unique_ptr<InputFile> file;
+  try {
+    file = files.open_for_reading(path);
+  } catch (const Error& e) {
+    throw Error(e.code(), naming(path, e.what()));
+  }
+  Frame frame;
+  for (int n = 0; n < Frame::kDataCells; ++n) {
+    const std::string where = path + " line " + std::to_string(n + 1);
+    std::string line;
+    try {
+      if (file->at_end()) {
+        throw Error(kInputPastEnd, path + ": " + std::to_string(n) + (n == 1 ? " line" : " lines") +
+                                       ", a frame needs " + std::to_string(Frame::kDataCells));
+      }
+      bool whole = true;
+      line = read_frame_line(*file, &whole);
+      if (!whole) {
+        throw Error(kIllegalFunctionCall, where + ": longer than " + std::to_string(kFrameLineBytes) +
+                                              " bytes after its leading spaces");
+      }
+    } catch (const Error& e) {
+      throw Error(e.code(), naming(path, e.what()));
+    }
+    frame.set(n / Frame::kDataCols + 1, n % Frame::kDataCols + 1, strict_line_value(line, where));
+  }
+  return frame;
 }
 
 bool load_frame(Program& program) { return load_frame(program.files, program.trap, program.state.frame); }

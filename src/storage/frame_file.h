@@ -39,13 +39,23 @@ inline constexpr std::size_t kFrameLineBytes = 4096;
 
 // The part of the next line that holds its number: the leading spaces are
 // passed over, then at most kFrameLineBytes bytes are kept and the rest of
-// the line is skipped. Raises error 62 when no line is left.
-std::string read_frame_line(InputFile& file);
+// the line is skipped. Raises error 62 when no line is left. With `whole`,
+// tells whether the line ended within what was kept; a longer line is then
+// not skipped, for a caller that gives up on the file.
+std::string read_frame_line(InputFile& file, bool* whole = nullptr);
 
 // Steps 2270 to 2340: fills the 160 data cells of `frame` from the stored
 // frame. False when a step failed and was reported: the load stops there and
 // the cells read so far keep their new values.
 bool load_frame(FileSystem& files, StepRunner& steps, Frame& frame);
 bool load_frame(Program& program);
+
+// The commands' reading of a frame file `path`, stricter than the menu's:
+// each of the first 160 lines must hold one number and nothing else but
+// spaces, and a failure raises pelm::Error with a message that names the
+// file and, for what it holds, the line: 62 when it has fewer than 160
+// lines, 6 for a number beyond a single's range, 5 for a line that is not
+// one number. Lines after the 160th are never read.
+Frame read_frame_file(FileSystem& files, const std::string& path);
 
 }  // namespace pelm

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "common/error.h"
+#include "fakes/fake_file_system.h"
 #include "test_program.h"
 #include "test_support.h"
 
@@ -99,6 +101,76 @@ TEST(FrameFile, FailedLoadStopsAtTheFirstFailureAndIsReported) {
     EXPECT_EQ(p.trap.reports(), 1) << c.what;
     EXPECT_EQ(p.row_text(22), c.report) << c.what;
     EXPECT_EQ(p.screen.beeps, 1U);
+  }
+}
+
+TEST(StrictFrameFile, ReadsWhatTheProgramWrites) {
+  FakeFileSystem files;
+  Frame frame;
+  for (int n = 0; n < Frame::kDataCells; ++n) frame.set(n / 10 + 1, n % 10 + 1, static_cast<float>(n) / 8);
+  frame.set(3, 3, 0.005041F);  // " 5.041E-03 "
+  frame.set(4, 4, -1.5E+07F);  // "-1.5E+07 "
+  files.files["part.dat"] = frame_file_text(frame) + "lines after the 160th are not read\r\n";
+  EXPECT_EQ(read_frame_file(files, "part.dat"), frame);
+  files.files["lf.dat"] = lines(160, [](int n) { return "  " + std::to_string(n); });
+  EXPECT_EQ(read_frame_file(files, "lf.dat").at(16, 10), 159.0F);
+  // Leading spaces of any number, and a number of just the longest length.
+  files.files["wide.dat"] = lines(160, [](int n) {
+    return n == 0 ? std::string(100'000, ' ') + "7" : n == 1 ? std::string(kFrameLineBytes - 1, '0') + "8" : " 5 ";
+  });
+  const Frame wide = read_frame_file(files, "wide.dat");
+  EXPECT_EQ(wide.at(1, 1), 7.0F);
+  EXPECT_EQ(wide.at(1, 2), 8.0F);
+  EXPECT_EQ(wide.at(1, 3), 5.0F);
+}
+
+TEST(StrictFrameFile, RefusesWhatTheMenuWouldTakeAsZeroNamingFileAndLine) {
+  struct Case {
+    std::string line;  // line 17 of the file; the others hold " 5 "
+    int code;
+    std::string message;
+  } cases[] = {
+      {"abc", kIllegalFunctionCall, "part.dat line 17: not a number: 'abc'"},
+      {"", kIllegalFunctionCall, "part.dat line 17: not a number: ''"},
+      {"   ", kIllegalFunctionCall, "part.dat line 17: not a number: ''"},
+      {"12,5", kIllegalFunctionCall, "part.dat line 17: not a number: '12,5'"},
+      {"7 8", kIllegalFunctionCall, "part.dat line 17: not a number: '7 8'"},
+      {"\t7", kIllegalFunctionCall, "part.dat line 17: not a number: '?7'"},
+      {std::string(40, '9') + "x", kIllegalFunctionCall, "part.dat line 17: not a number: '999999999999999999999999...'"},
+      {" 1E39 ", kOverflow, "part.dat line 17: number too large: '1E39 '"},
+      // Read in bounded pieces: a line can be no number once it is this long.
+      {std::string(kFrameLineBytes + 1, '1'), kIllegalFunctionCall,
+       "part.dat line 17: longer than 4096 bytes after its leading spaces"},
+  };
+  for (const Case& c : cases) {
+    FakeFileSystem files;
+    files.files["part.dat"] = lines(160, [&](int n) { return n == 16 ? c.line : " 5 "; });
+    try {
+      read_frame_file(files, "part.dat");
+      ADD_FAILURE() << c.line;
+    } catch (const Error& e) {
+      EXPECT_EQ(e.code(), c.code) << c.line;
+      EXPECT_EQ(std::string(e.what()), c.message);
+    }
+  }
+}
+
+TEST(StrictFrameFile, AShortOrMissingFileIsNamed) {
+  FakeFileSystem files;
+  files.files["short.dat"] = lines(100, [](int) { return " 5 "; });
+  try {
+    read_frame_file(files, "short.dat");
+    ADD_FAILURE();
+  } catch (const Error& e) {
+    EXPECT_EQ(e.code(), kInputPastEnd);
+    EXPECT_EQ(std::string(e.what()), "short.dat: 100 lines, a frame needs 160");
+  }
+  try {
+    read_frame_file(files, "none.dat");
+    ADD_FAILURE();
+  } catch (const Error& e) {
+    EXPECT_EQ(e.code(), kFileNotFound);
+    EXPECT_EQ(std::string(e.what()).rfind("none.dat: ", 0), 0U) << e.what();
   }
 }
 
