@@ -23,6 +23,7 @@
 #include "fakes/fake_clock.h"
 #include "fakes/fake_file_system.h"
 #include "platform/console.h"
+#include "platform/event_log.h"
 #include "platform/graphics.h"
 #include "platform/posix_serial_port.h"
 #include "platform/signal_watch.h"
@@ -61,7 +62,7 @@ struct ProgramOnLine {
                    if (sensor.is_open()) sensor.close();
                  }};
   ProgramState state;
-  Program program{state, console, graphics, sensor, files, trap};
+  Program program{state, console, graphics, sensor, files, trap, no_event_log()};
 };
 
 struct LineMachine {
@@ -231,7 +232,8 @@ void BM_ByteToScreenLatency(benchmark::State& state) {
   ProgramOnLine machine(sensor.device());
   PresentTimes presents(machine.terminal);
   Console console(machine.screen, presents);
-  Program program{machine.state, console, machine.graphics, machine.sensor, machine.files, machine.trap};
+  Program program{machine.state, console,      machine.graphics, machine.sensor,
+                  machine.files, machine.trap, no_event_log()};
   std::mutex mutex;
   std::vector<std::chrono::steady_clock::time_point> shown;
   machine.pty.watch([&](std::string_view bytes) {

@@ -80,7 +80,7 @@ void BM_PageHelpWithHugeLine(benchmark::State& state) {
   const HugeFile file("pelminfo.doc", "first\r\n", 'y', static_cast<std::size_t>(state.range(0)), "\r\nlast\r\n");
   TestProgram t;
   PosixFileSystem files(file.folder());
-  Program program{t.state, t.console, t.graphics, t.sensor, files, t.trap};
+  Program program{t.state, t.console, t.graphics, t.sensor, files, t.trap, t.log};
   for (auto _ : state) {
     t.keys.type(" ");
     show_help(program);

@@ -2,6 +2,9 @@
 // the program or a command runs on (terminal, serial port, files, clock)
 // and hands it over; everything else lives in the layers.
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -18,7 +21,9 @@
 #include "control/functions.h"
 #include "control/startup.h"
 #include "platform/console.h"
+#include "platform/event_log.h"
 #include "platform/exit_cleanup.h"
+#include "platform/file_event_log.h"
 #include "platform/graphics.h"
 #include "platform/offscreen_device.h"
 #include "platform/png_file.h"
@@ -28,11 +33,21 @@
 #include "platform/screen_renderer.h"
 #include "platform/serial_ports.h"
 #include "platform/signal_watch.h"
+#include "platform/terminal_check.h"
 #include "platform/terminal_device.h"
+#include "sensor/level_colors.h"
 #include "sensor/sensor_link.h"
 #include "sim/child_sensor.h"
 
 namespace {
+
+// The longest wait --timeout can ask for; far beyond any reply.
+constexpr double kLongestTimeoutSeconds = 1e6;
+
+std::chrono::milliseconds reply_timeout(double seconds) {
+  const double ms = std::ceil(std::min(seconds, kLongestTimeoutSeconds) * 1000.0);
+  return std::chrono::milliseconds(static_cast<long long>(ms));
+}
 
 int run_interactive(const pelm::Options& options) {
   using namespace pelm;
@@ -52,16 +67,25 @@ int run_interactive(const pelm::Options& options) {
   SignalWatch signals(cleanup);
   RealClock clock(signals);
   PosixSerialPort port(signals, &cleanup);
-  SensorLink sensor(port, device);
   PosixFileSystem files(".", &cleanup);
   Screen screen;
   Graphics graphics(screen);
   ProgramState state;
 
-  TerminalDevice terminal(signals, &cleanup);
+  TerminalDevice terminal(signals, &cleanup, level_shades_by_color());
   Console console(screen, terminal);
-  ErrorTrap trap(console, clock, [&sensor] { sensor.close(); });
-  Program program{state, console, graphics, sensor, files, trap};
+  const auto tell = [&console](std::string_view text) { console.show_message(text); };
+  // A failing log is told beside whatever the message line says already.
+  const auto tell_log_failure = [&console](std::string_view text) {
+    const std::string& shown = console.screen().message;
+    console.show_message(shown.empty() ? std::string(text) : shown + " " + std::string(text));
+  };
+  std::optional<FileEventLog> file_log;
+  if (!options.log_file.empty()) file_log.emplace(options.log_file, tell_log_failure);
+  EventLog& log = file_log ? static_cast<EventLog&>(*file_log) : no_event_log();
+  SensorLink sensor(port, device, {.reply_timeout = reply_timeout(options.timeout_seconds), .tell = tell, .log = log});
+  ErrorTrap trap(console, clock, [&sensor] { sensor.close(); }, log);
+  Program program{state, console, graphics, sensor, files, trap, log};
   run_program(program, program_menu());
   return 0;
 }
@@ -95,12 +119,20 @@ int run_script(const pelm::CommandRequest& request) {
   SignalWatch signals(cleanup);
   RealClock clock(signals);
   PosixSerialPort port(signals, &cleanup);
-  SensorLink sensor(port, device);
+  // A command has no message line: a log that fails says so on standard error.
+  std::optional<FileEventLog> file_log;
+  if (!request.options.log_file.empty()) {
+    file_log.emplace(request.options.log_file,
+                     [](std::string_view text) { std::fprintf(stderr, "pelm: %.*s\n", int(text.size()), text.data()); });
+  }
+  EventLog& log = file_log ? static_cast<EventLog&>(*file_log) : no_event_log();
+  SensorLink sensor(port, device,
+                    {.reply_timeout = reply_timeout(request.options.timeout_seconds), .tell = {}, .log = log});
   PosixFileSystem files(".", &cleanup);
   Screen unseen;
   OffscreenDevice nobody;
   Console console(unseen, nobody);
-  ErrorTrap trap(console, clock, [&sensor] { sensor.close(); });
+  ErrorTrap trap(console, clock, [&sensor] { sensor.close(); }, log);
   CommandSteps steps(trap);
   CommandMachine machine{
       files, sensor, steps,
@@ -124,6 +156,14 @@ int main(int argc, char** argv) {
     return early->status;
   }
   const auto* request = std::get_if<pelm::CommandRequest>(&command_line);
+  // A terminal that cannot be driven is refused before anything is drawn;
+  // a command needs none.
+  if (request == nullptr) {
+    if (const std::optional<std::string> refusal = pelm::terminal_refusal()) {
+      std::fprintf(stderr, "pelm: %s\n", refusal->c_str());
+      return pelm::kUsageError;
+    }
+  }
   try {
     if (request != nullptr) return run_script(*request);
     return run_interactive(std::get<pelm::Options>(command_line));

@@ -90,7 +90,7 @@ TEST_F(BoundedMemory, HelpFileWithAHugeLine) {
   const long growth = peak_growth_kib([&] {
     TestProgram t;
     PosixFileSystem files(folder_.string());
-    Program program{t.state, t.console, t.graphics, t.sensor, files, t.trap};
+    Program program{t.state, t.console, t.graphics, t.sensor, files, t.trap, t.log};
     t.keys.type(" ");
     show_help(program);
     if (t.trap.reports() != 0 || row_text(t.keys.pages_at_waits.at(0), 22) != "last") ::_exit(1);

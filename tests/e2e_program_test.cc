@@ -187,7 +187,7 @@ TEST_F(ProgramInTerminal, LineThatGoesDeadIsReportedAndInitializationFails) {
   end_program();
 }
 
-TEST_F(ProgramInTerminal, SilentSensorWaitsUntilCtrlC) {
+TEST_F(ProgramInTerminal, CtrlCEndsTheWaitForASilentSensor) {
   SensorProgram sensor({"--silent"});
   const std::string device = sensor.first_line();
   start({"--port", device});

@@ -222,7 +222,7 @@ TEST_F(TerminalDeviceTest, ShowsColoursBlinkAndBell) {
 TEST_F(TerminalDeviceTest, WaitsForTheTerminalToGrowAndEndsOnCtrlC) {
   testing::TmuxSession tmux(demo_command(), setup(60, 20));
   ASSERT_TRUE(tmux.wait_for("terminal too small")) << tmux.capture();
-  EXPECT_EQ(tmux.row(0), U"terminal too small: 80x25 needed");
+  EXPECT_EQ(tmux.row(0), U"terminal too small: 60x20 here, 80x25 needed");
   EXPECT_EQ(tmux.row(1), U"");
 
   tmux.resize(80, 25);
@@ -230,8 +230,14 @@ TEST_F(TerminalDeviceTest, WaitsForTheTerminalToGrowAndEndsOnCtrlC) {
   expect_text_screen(tmux);
 
   tmux.resize(80, 24);
-  ASSERT_TRUE(tmux.wait_for("terminal too small")) << tmux.capture();
+  ASSERT_TRUE(tmux.wait_for("terminal too small: 80x24 here, 80x25 needed")) << tmux.capture();
   EXPECT_EQ(tmux.capture().find("PELM"), std::string::npos);
+
+  // Narrower than its note, the terminal gets it on more rows.
+  tmux.resize(20, 10);
+  ASSERT_TRUE(tmux.wait_for("20x10 here,")) << tmux.capture();
+  EXPECT_EQ(tmux.row(0), U"terminal too small:");
+  EXPECT_EQ(tmux.row(2), U"needed");
 
   // A larger terminal keeps the screen at its top left, the rest blank.
   tmux.resize(100, 30);

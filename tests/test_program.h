@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/frame.h"
@@ -10,6 +11,7 @@
 #include "common/program_state.h"
 #include "control/error_trap.h"
 #include "fakes/fake_clock.h"
+#include "fakes/fake_event_log.h"
 #include "fakes/fake_file_system.h"
 #include "fakes/fake_serial_port.h"
 #include "fakes/scripted_console_device.h"
@@ -41,7 +43,8 @@ inline std::string row_text(const TextGrid& page, int row) {
 }
 
 // A whole program on fakes: the screen model with scripted keys, a scripted
-// sensor line, files in memory and a clock that does not sleep.
+// sensor line, files in memory, a clock that does not sleep and a log in
+// memory. The link tells its waits on the message line, as in the program.
 struct TestProgram {
   Screen screen;
   RecordingKeys keys;
@@ -49,13 +52,15 @@ struct TestProgram {
   Graphics graphics{screen};
   FakeClock clock;
   FakeSerialPort port;
-  SensorLink sensor{port, "COM1"};
+  FakeEventLog log;
+  SensorLink sensor{port, "COM1", {.tell = [this](std::string_view text) { console.show_message(text); }, .log = log}};
   FakeFileSystem files;
   ErrorTrap trap{console, clock, [this] {
                    if (sensor.is_open()) sensor.close();
-                 }};
+                 },
+                 log};
   ProgramState state;
-  Program program{state, console, graphics, sensor, files, trap};
+  Program program{state, console, graphics, sensor, files, trap, log};
 
   TestProgram() = default;
   TestProgram(const TestProgram&) = delete;

@@ -113,7 +113,7 @@ TmuxSession::TmuxSession(const std::vector<std::string>& command, const Setup& s
   config_dir_ = (std::filesystem::temp_directory_path() / socket_).string();
   std::filesystem::create_directories(config_dir_);
   const std::string config = config_dir_ + "/tmux.conf";
-  terminal_type_ = best_terminal_type();
+  terminal_type_ = setup.terminal_type.empty() ? best_terminal_type() : setup.terminal_type;
   // The settings are read as the server starts, so they hold before the
   // command runs: a dead pane stays to be read, without the note tmux would
   // write into it (which scrolls it), and no status line takes a row.
@@ -129,7 +129,9 @@ TmuxSession::TmuxSession(const std::vector<std::string>& command, const Setup& s
   for (const std::string& word : command) line += " " + shell_quote(word);
   std::vector<std::string> args = {"-f", config, "new-session", "-d", "-s", "pelm", "-x", std::to_string(setup.width),
                                    "-y", std::to_string(setup.height), "-c", setup.working_dir};
-  for (const auto& [name, value] : setup.env) {
+  std::vector<std::pair<std::string, std::string>> env = setup.env;
+  if (!setup.locale.empty()) env.emplace_back("LC_ALL", setup.locale);
+  for (const auto& [name, value] : env) {
     args.push_back("-e");
     args.push_back(name + "=" + value);
   }

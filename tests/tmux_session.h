@@ -20,6 +20,11 @@ class TmuxSession {
     int height = 25;
     std::string working_dir = ".";
     std::vector<std::pair<std::string, std::string>> env;  // for the command
+    // The command's locale (LC_ALL): UTF-8 unless a test asks otherwise,
+    // whatever the environment the tests run in.
+    std::string locale = "C.UTF-8";
+    // TERM for the command; empty for the best type this machine describes.
+    std::string terminal_type;
   };
 
   static bool available();

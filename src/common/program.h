@@ -5,6 +5,7 @@
 namespace pelm {
 
 class Console;
+class EventLog;
 class FileSystem;
 class Graphics;
 class SensorLink;
@@ -19,6 +20,7 @@ struct Program {
   SensorLink& sensor;
   FileSystem& files;
   StepRunner& trap;  // runs each numbered step; the error trap decides
+  EventLog& log;     // the record of the run (--log)
 };
 
 }  // namespace pelm

@@ -1,5 +1,6 @@
 #include "control/error_trap.h"
 
+#include "common/log_fields.h"
 #include "common/steps.h"
 #include "platform/clock.h"
 #include "platform/console.h"
@@ -50,12 +51,14 @@ ErrorTrap::Decision ErrorTrap::decide(const Error& error) {
   const bool device_io = error.code() == kDeviceIoError;
   // 3050: a failed send of the start-up request: close all, start again at 1230.
   if (device_io && error.step() == step::kStartupSend && within_try_limit(error.step())) {
+    log_.write(error_event("retry", error));
     clock_.sleep_for(kPauseBetweenTries);
     if (close_all_) close_all_();
     return Decision::kRestartScan;
   }
   // 3060: a failed read of a start-up byte: read it again.
   if (device_io && error.step() == step::kStartupRead && within_try_limit(error.step())) {
+    log_.write(error_event("retry", error));
     clock_.sleep_for(kPauseBetweenTries);
     return Decision::kRetry;
   }
@@ -83,6 +86,9 @@ void ErrorTrap::report(const Error& error) {
     screen.blink = blink;
   }
   ++reports_;
+  // The words first: a log that fails on this line adds its own to them.
+  console_.show_message(error.message());
+  log_.write(error_event("report", error));
   console_.beep();
 }
 

@@ -31,6 +31,32 @@ TEST(ErrorTrap, ReportsCodeAndStepAtTheCursorAndBeeps) {
   EXPECT_TRUE(t.clock.sleeps.empty());
 }
 
+TEST(ErrorTrap, AReportPutsThePlainWordsOnTheMessageLineAndInTheLog) {
+  TestProgram t;
+  t.console.set_cursor(19, 1);
+  const auto fail = [] {
+    throw Error(kDeviceUnavailable, ErrorDetail{"cannot open", "/dev/ttyUSB9", ErrorDetail::Subject::kDevice,
+                                                "No such file or directory", "Plug it in"});
+  };
+  EXPECT_EQ(t.trap.run(step::kOpenPort, fail), StepResult::kReported);
+  EXPECT_EQ(t.row_text(19), " 68  1230");  // the report as it always was
+  EXPECT_EQ(t.screen.message, "cannot open /dev/ttyUSB9: No such file or directory. Plug it in.");
+  EXPECT_EQ(t.log.lines, std::vector<std::string>{"report code=68 step=1230 device=/dev/ttyUSB9 what=\"cannot "
+                                                  "open\" reason=\"No such file or directory\""});
+}
+
+TEST(ErrorTrap, SilentRetriesAreLoggedButNotShown) {
+  TestProgram t;
+  Flaky read{kDeviceIoError, 2};
+  EXPECT_EQ(t.trap.run(step::kStartupRead, std::ref(read)), StepResult::kDone);
+  Flaky send{kDeviceIoError, 1};
+  EXPECT_EQ(t.trap.run(step::kStartupSend, std::ref(send)), StepResult::kRestartScan);
+  EXPECT_EQ(t.screen.message, "");
+  EXPECT_EQ(t.log.lines, (std::vector<std::string>{"retry code=57 step=1270 reason=\"device I/O error\"",
+                                                   "retry code=57 step=1270 reason=\"device I/O error\"",
+                                                   "retry code=57 step=1250 reason=\"device I/O error\""}));
+}
+
 TEST(ErrorTrap, SilentRecoveriesOnlyFor57AtTheStartUpSendAndRead) {
   struct Case {
     int code;
@@ -43,6 +69,8 @@ TEST(ErrorTrap, SilentRecoveriesOnlyFor57AtTheStartUpSendAndRead) {
       {kDeviceIoError, step::kScanRead, StepResult::kReported, false},
       {kDeviceIoError, step::kScanSend, StepResult::kReported, false},
       {kDeviceIoError, step::kWriteValue, StepResult::kReported, false},
+      {kDeviceTimeout, step::kStartupRead, StepResult::kReported, false},
+      {kDeviceTimeout, step::kScanRead, StepResult::kReported, false},
       {kBadFileNumber, step::kStartupSend, StepResult::kReported, false},
       {kDeviceUnavailable, step::kStartupRead, StepResult::kReported, false},
       {kFileNotFound, step::kOpenFrameFile, StepResult::kReported, false},

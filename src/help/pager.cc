@@ -15,7 +15,7 @@
 namespace pelm {
 namespace {
 
-constexpr int kLinesPerPage = 21;
+constexpr std::string_view kWhereHelpIs = "Start pelm in the folder that holds pelminfo.doc, or copy it there";
 
 // A long line is read and shown a piece at a time, so that no line of the
 // file is ever held whole; printed one after the other, the pieces wrap and
@@ -51,7 +51,7 @@ Line show_line(Program& program, InputFile& file, std::string& piece) {
 Page show_page(Program& program, InputFile& file) {
   program.console.clear();
   std::string piece;
-  for (int lines = 0; lines < kLinesPerPage; ++lines) {
+  for (int lines = 0; lines < kHelpLinesPerPage; ++lines) {
     switch (show_line(program, file, piece)) {
       case Line::kShown:
         break;
@@ -67,20 +67,23 @@ Page show_page(Program& program, InputFile& file) {
 }  // namespace
 
 std::unique_ptr<InputFile> open_help_file(FileSystem& files) {
+  std::string looked_here = kHelpFile;
   try {
     return files.open_for_reading(kHelpFile);
   } catch (const Error& here) {
     // Only a help file that is not there sends the reader to the installed
     // one; one that is there but cannot be read is reported as it is.
     if (here.code() != kFileNotFound) throw;
+    if (!here.detail().subject.empty()) looked_here = here.detail().subject;
   }
   try {
     return files.open_for_reading(installed_help_file());
   } catch (const Error& installed) {
     if (installed.code() != kFileNotFound) throw;
   }
-  throw Error(kFileNotFound, std::string("no help file: ") + kHelpFile + " is neither in the current folder nor in " +
-                                 PELM_DATADIR);
+  // Both places the file was looked for are named.
+  throw Error(kFileNotFound, ErrorDetail{"cannot open", looked_here, ErrorDetail::Subject::kFile,
+                                         "neither in the current folder nor installed as " + installed_help_file(), {}});
 }
 
 void show_help(Program& program) {
@@ -88,7 +91,9 @@ void show_help(Program& program) {
   std::unique_ptr<InputFile> file;
   // 2860: without the file there is nothing to page; the report stays on
   // screen above the prompt.
-  const StepResult opened = program.trap.run(step::kOpenHelp, [&] { file = open_help_file(program.files); });
+  const StepResult opened = program.trap.run(step::kOpenHelp, [&] {
+    with_advice(kWhereHelpIs, [&] { file = open_help_file(program.files); });
+  });
   if (opened != StepResult::kDone || !file) {
     prompt_and_wait(console, "press any key to return to menu");
     return;

@@ -9,6 +9,9 @@ class FileSystem;
 class InputFile;
 struct Program;
 
+// Lines of the help file on one page; the text is laid out for it.
+inline constexpr int kHelpLinesPerPage = 21;
+
 inline constexpr const char* kHelpFile = "pelminfo.doc";
 
 // The copy of the help file that an install puts in the program's data

@@ -92,6 +92,9 @@ TEST(HelpPager, MissingFileIsReportedAndLeadsBackAfterOneKey) {
   EXPECT_EQ(row_text(page, 10), " 53  2860");
   EXPECT_EQ(row_text(page, 11), kBack);
   EXPECT_EQ(t.screen.beeps, 1U);
+  EXPECT_EQ(t.screen.message, "cannot open pelminfo.doc: neither in the current folder nor installed as " +
+                                  installed_help_file() +
+                                  ". Start pelm in the folder that holds pelminfo.doc, or copy it there.");
 }
 
 // A file whose reads fail from the given one on.
@@ -120,7 +123,7 @@ class BrokenFiles : public FileSystem {
 TEST(HelpPager, FailingReadEndsThePaging) {
   TestProgram t;
   BrokenFiles broken;
-  Program program{t.state, t.console, t.graphics, t.sensor, broken, t.trap};
+  Program program{t.state, t.console, t.graphics, t.sensor, broken, t.trap, t.log};
   t.keys.type("x");
   show_help(program);
   ASSERT_EQ(t.keys.pages_at_waits.size(), 1U);

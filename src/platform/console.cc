@@ -17,6 +17,12 @@ void Console::clear() {
   screen_.page().fill(screen_.blank());
   screen_.cursor_row = 1;
   screen_.cursor_col = 1;
+  // A message speaks of what the page showed; a new page leaves it
+  // behind. The next present shows both.
+  if (!screen_.message.empty()) {
+    screen_.message.clear();
+    ++screen_.messages;
+  }
 }
 
 void Console::set_cursor(int row, int col) {

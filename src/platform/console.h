@@ -17,7 +17,8 @@ class Console {
 
   Console(Screen& screen, ConsoleDevice& device) : screen_(screen), device_(device) {}
 
-  // Blanks the current page in the colours in force; the cursor goes to (1, 1).
+  // Blanks the current page in the colours in force; the cursor goes to
+  // (1, 1). The message line is cleared with it.
   void clear();
   void set_cursor(int row, int col);
   // One value: foreground 0..15, 16..31 for blinking; background and border

@@ -29,6 +29,24 @@ TEST_F(ConsoleTest, ClearBlanksInTheColoursInForceAndHomesTheCursor) {
   EXPECT_EQ(row(1).substr(0, 3), "top");
 }
 
+// The message line speaks of the page it was said on, and goes with it.
+TEST_F(ConsoleTest, TheMessageLineIsShownAtOnceAndClearedWithThePage) {
+  console.print("report");
+  const TextGrid page = screen.text;
+  console.show_message("cannot open /dev/ttyS0: Permission denied.");
+  EXPECT_EQ(screen.message, "cannot open /dev/ttyS0: Permission denied.");
+  EXPECT_EQ(keys.presents(), 1);
+  EXPECT_EQ(screen.text, page);  // the page is no part of it
+  const unsigned long said = screen.messages;
+  console.set_cursor(20, 1);
+  console.print("more");
+  EXPECT_EQ(screen.message, "cannot open /dev/ttyS0: Permission denied.");
+  console.clear();
+  EXPECT_EQ(screen.message, "");
+  EXPECT_GT(screen.messages, said);  // a presenter sees it go
+  EXPECT_EQ(keys.presents(), 1);     // with the next present, not a blank one
+}
+
 TEST_F(ConsoleTest, TextWrapsAfterColumn80AndScrollsOnTheLastRow) {
   console.set_cursor(1, 79);
   console.print("abc");

@@ -8,8 +8,11 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string_view>
+#include <system_error>
 
 #include "common/error.h"
 #include "platform/exit_cleanup.h"
@@ -25,15 +28,32 @@ constexpr int kTemporaryNameTries = 100;
 constexpr mode_t kReplacingMode = 0600;
 constexpr mode_t kNewFileMode = 0666;
 
-[[noreturn]] void raise_errno(int fallback) { throw Error(error_code_from_errno(errno, fallback)); }
+// The error of a failed call on `path`, in plain words: what failed, on
+// which file, and the system's reason.
+Error file_error(int code, std::string what, const std::string& path, std::string reason) {
+  return Error(code, ErrorDetail{std::move(what), path, ErrorDetail::Subject::kFile, std::move(reason), {}});
+}
 
-[[noreturn]] void not_a_regular_file(const std::string& name) {
-  throw Error(kPathFileAccessError, name + " is not a regular file");
+[[noreturn]] void raise_errno(int fallback, std::string what, const std::string& path) {
+  const int err = errno;
+  throw file_error(error_code_from_errno(err, fallback), std::move(what), path, std::strerror(err));
+}
+
+// The operator is told where a file was looked for, so a relative folder is
+// shown from the root.
+std::string shown_path(const std::string& path) {
+  std::error_code failed;
+  const std::filesystem::path absolute = std::filesystem::absolute(path, failed);
+  return failed ? path : absolute.lexically_normal().string();
+}
+
+[[noreturn]] void not_a_regular_file(std::string what, const std::string& path) {
+  throw file_error(kPathFileAccessError, std::move(what), shown_path(path), "not a regular file");
 }
 
 class PosixInputFile : public LineReader {
  public:
-  explicit PosixInputFile(int fd) : LineReader(kBufferSize), fd_(fd) {}
+  PosixInputFile(int fd, std::string path) : LineReader(kBufferSize), fd_(fd), path_(std::move(path)) {}
   ~PosixInputFile() override { ::close(fd_); }
   PosixInputFile(const PosixInputFile&) = delete;
   PosixInputFile& operator=(const PosixInputFile&) = delete;
@@ -44,11 +64,12 @@ class PosixInputFile : public LineReader {
     do {
       n = ::read(fd_, out, size);
     } while (n < 0 && errno == EINTR);
-    if (n < 0) raise_errno(kDeviceIoError);
+    if (n < 0) raise_errno(kDeviceIoError, "cannot read", shown_path(path_));
     return static_cast<std::size_t>(n);
   }
 
   int fd_;
+  std::string path_;
 };
 
 // Opening a FIFO waits for a writer and opening a device may wait on, or
@@ -56,16 +77,16 @@ class PosixInputFile : public LineReader {
 // cannot wait even when the name changes to something else in between,
 // since it is non-blocking until fstat has said what was opened. A symbolic
 // link to a regular file is read as that file.
-int open_regular(const std::string& path, const std::string& name) {
+int open_regular(const std::string& path) {
   struct stat st{};
-  if (::stat(path.c_str(), &st) != 0) raise_errno(kPathFileAccessError);
-  if (!S_ISREG(st.st_mode)) not_a_regular_file(name);
+  if (::stat(path.c_str(), &st) != 0) raise_errno(kPathFileAccessError, "cannot open", shown_path(path));
+  if (!S_ISREG(st.st_mode)) not_a_regular_file("cannot open", path);
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) raise_errno(kPathFileAccessError);
+  if (fd < 0) raise_errno(kPathFileAccessError, "cannot open", shown_path(path));
   const int flags = ::fcntl(fd, F_GETFL);
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
     ::close(fd);
-    not_a_regular_file(name);
+    not_a_regular_file("cannot open", path);
   }
   return fd;
 }
@@ -127,13 +148,17 @@ class PosixOutputFile : public OutputFile {
   // A failed output is finished: its temporary file goes at once, and any
   // further use raises the same error again.
   [[noreturn]] void fail(int fallback) {
-    failure_ = error_code_from_errno(errno, fallback);
+    const int err = errno;
+    failure_ = error_code_from_errno(err, fallback);
+    reason_ = std::strerror(err);
     discard();
-    throw Error(failure_);
+    throw failure();
   }
 
+  Error failure() const { return file_error(failure_, "cannot save", shown_path(target_), reason_); }
+
   void require_usable() const {
-    if (failure_ != 0) throw Error(failure_);
+    if (failure_ != 0) throw failure();
     if (temporary_.empty()) throw Error(kBadFileNumber);  // already committed
   }
 
@@ -158,6 +183,7 @@ class PosixOutputFile : public OutputFile {
   ExitCleanup* cleanup_;
   std::string pending_;
   int failure_ = 0;
+  std::string reason_;  // the system's words for failure_
 };
 
 // The file a commit would replace, if there is one. The rename would put
@@ -165,15 +191,19 @@ class PosixOutputFile : public OutputFile {
 // protection is checked here, as an in-place write would check it; a file
 // that no one may write is refused also for root, whom the access check
 // always lets through.
-std::optional<struct stat> replaced_file(const std::string& target, const std::string& name) {
+std::optional<struct stat> replaced_file(const std::string& target) {
   struct stat st{};
   if (::stat(target.c_str(), &st) != 0) {
     if (errno == ENOENT) return std::nullopt;
-    raise_errno(kPathFileAccessError);
+    raise_errno(kPathFileAccessError, "cannot replace", shown_path(target));
   }
-  if (!S_ISREG(st.st_mode)) not_a_regular_file(name);
-  if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) throw Error(kPermissionDenied, name + " is write-protected");
-  if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) raise_errno(kPermissionDenied);
+  if (!S_ISREG(st.st_mode)) not_a_regular_file("cannot replace", target);
+  if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+    throw file_error(kPermissionDenied, "cannot replace", shown_path(target), "it is write-protected");
+  }
+  if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
+    raise_errno(kPermissionDenied, "cannot replace", shown_path(target));
+  }
   return st;
 }
 
@@ -181,7 +211,7 @@ std::optional<struct stat> replaced_file(const std::string& target, const std::s
 // permission bits. An owner or group the program may not give stays its own
 // (EPERM is no failure); members of a group that could not be kept were
 // "others" to the old file, so that group gets no more than others had.
-void take_over_identity(int fd, const struct stat& old) {
+void take_over_identity(int fd, const struct stat& old, const std::string& target) {
   if (::fchown(fd, old.st_uid, old.st_gid) != 0 && errno == EPERM) {
     (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
   }
@@ -191,7 +221,7 @@ void take_over_identity(int fd, const struct stat& old) {
     const mode_t others_as_group = (mode & S_IRWXO) << 3;
     mode = (mode & ~S_IRWXG) | (mode & S_IRWXG & others_as_group);
   }
-  if (::fchmod(fd, mode) != 0) raise_errno(kPathFileAccessError);
+  if (::fchmod(fd, mode) != 0) raise_errno(kPathFileAccessError, "cannot save", shown_path(target));
 }
 
 bool all_digits(std::string_view text) {
@@ -216,7 +246,8 @@ std::optional<pid_t> temporary_owner(std::string_view entry, std::string_view st
 }  // namespace
 
 std::unique_ptr<InputFile> PosixFileSystem::open_for_reading(const std::string& name) {
-  return std::make_unique<PosixInputFile>(open_regular(path_of(name), name));
+  const std::string path = path_of(name);
+  return std::make_unique<PosixInputFile>(open_regular(path), path);
 }
 
 // A run killed during a save leaves its temporary behind; once its process
@@ -236,7 +267,7 @@ void PosixFileSystem::remove_stale_temporaries(const std::string& folder, const 
 
 std::unique_ptr<OutputFile> PosixFileSystem::create_replacing(const std::string& name) {
   const std::string target = path_of(name);
-  const std::optional<struct stat> old = replaced_file(target, name);
+  const std::optional<struct stat> old = replaced_file(target);
   // The temporary lies in the target's own folder, also for a name that is
   // a path, so that the rename stays within one file system.
   const std::size_t slash = target.rfind('/');
@@ -249,12 +280,12 @@ std::unique_ptr<OutputFile> PosixFileSystem::create_replacing(const std::string&
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
                           old ? kReplacingMode : kNewFileMode);
     if (fd < 0 && errno == EEXIST) continue;
-    if (fd < 0) raise_errno(kPathFileAccessError);
+    if (fd < 0) raise_errno(kPathFileAccessError, "cannot save", shown_path(target));
     auto output = std::make_unique<PosixOutputFile>(fd, std::move(temporary), target, folder, cleanup_);
-    if (old) take_over_identity(fd, *old);  // a failure drops the output, and its temporary with it
+    if (old) take_over_identity(fd, *old, target);  // a failure drops the output, and its temporary with it
     return output;
   }
-  throw Error(kPathFileAccessError);
+  throw file_error(kPathFileAccessError, "cannot save", shown_path(target), "no free name for a temporary file");
 }
 
 }  // namespace pelm

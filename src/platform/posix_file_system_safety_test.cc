@@ -76,7 +76,7 @@ TEST_F(PosixFileSystemTest, WhatIsNotARegularFileIsRefusedAtOnceAndNeverOpened) 
     SCOPED_TRACE(name);
     const Error read = outcome_without_waiting(folder_ / "fifo", [&] { files_->open_for_reading(name); });
     EXPECT_EQ(read.code(), kPathFileAccessError);
-    EXPECT_EQ(std::string(read.what()), std::string(name) + " is not a regular file");
+    EXPECT_EQ(read.message(), "cannot open " + (folder_ / name).string() + ": not a regular file.");
     const Error replace = outcome_without_waiting(folder_ / "fifo", [&] { files_->create_replacing(name); });
     EXPECT_EQ(replace.code(), kPathFileAccessError);
   }
@@ -126,7 +126,7 @@ TEST_F(PosixFileSystemTest, FileThatNoOneMayWriteIsRefusedAlsoForRoot) {
     ASSERT_EQ(::chmod((folder_ / "PELM.DAT").c_str(), mode), 0);
     const Error refused = error_of([&] { files_->create_replacing("PELM.DAT"); });
     EXPECT_EQ(refused.code(), kPermissionDenied);
-    EXPECT_EQ(std::string(refused.what()), "PELM.DAT is write-protected");
+    EXPECT_EQ(refused.message(), "cannot replace " + (folder_ / "PELM.DAT").string() + ": it is write-protected.");
     ::chmod((folder_ / "PELM.DAT").c_str(), 0600);
     EXPECT_EQ(bytes_of("PELM.DAT"), "old\r\n");
     EXPECT_EQ(names(), std::vector<std::string>{"PELM.DAT"});

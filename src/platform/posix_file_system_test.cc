@@ -49,6 +49,19 @@ TEST_F(PosixFileSystemTest, ReadsEveryKindOfLine) {
 
 TEST_F(PosixFileSystemTest, OpenFailuresHaveTheirCodes) {
   EXPECT_EQ(error_code([&] { files_->open_for_reading("PELM.DAT"); }), kFileNotFound);
+  // The operator is told where the file was looked for, and why it failed,
+  // from the root also where the folder was given relative.
+  for (const fs::path& folder : {folder_, fs::relative(folder_)}) {
+    PosixFileSystem files(folder.string());
+    try {
+      files.open_for_reading("pelminfo.doc");
+      ADD_FAILURE() << "opened a file that is not there";
+    } catch (const Error& e) {
+      EXPECT_EQ(e.code(), kFileNotFound);
+      EXPECT_EQ(e.detail().subject_kind, ErrorDetail::Subject::kFile);
+      EXPECT_EQ(e.message(), "cannot open " + (folder_ / "pelminfo.doc").string() + ": No such file or directory.");
+    }
+  }
   fs::create_directory(folder_ / "sub");
   EXPECT_EQ(error_code([&] { files_->open_for_reading("sub"); }), kPathFileAccessError);
   put("secret", "x\r\n");

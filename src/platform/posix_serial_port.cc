@@ -3,14 +3,19 @@
 #include <fcntl.h>
 #include <linux/serial.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include "common/error.h"
 #include "platform/exit_cleanup.h"
+#include "platform/own_terminal.h"
+#include "platform/port_errors.h"
 #include "platform/signal_watch.h"
 
 namespace pelm {
@@ -43,10 +48,6 @@ bool is_sensor_line(const termios& t) {
          (t.c_iflag & kRawInputOff) == 0 && (t.c_oflag & OPOST) == 0 && (t.c_lflag & kRawLocalOff) == 0;
 }
 
-std::string failure(const std::string& what, const std::string& device, int err) {
-  return what + " " + device + ": " + std::strerror(err);
-}
-
 constexpr short kLineDead = POLLHUP | POLLERR | POLLNVAL;
 
 }  // namespace
@@ -54,11 +55,13 @@ constexpr short kLineDead = POLLHUP | POLLERR | POLLNVAL;
 void PosixSerialPort::open(const std::string& device) {
   close();
   fd_ = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd_ < 0) throw Error(kDeviceUnavailable, failure("cannot open", device, errno));
+  if (fd_ < 0) throw port_open_error(device, errno);
+  device_ = device;
   try {
-    configure(device);
+    take_device();
+    configure();
   } catch (...) {
-    ::close(fd_);
+    ::close(fd_);  // also lets go of the advisory lock
     fd_ = -1;
     throw;
   }
@@ -67,13 +70,27 @@ void PosixSerialPort::open(const std::string& device) {
   if (cleanup_ != nullptr) cleanup_->keep_line(fd_, original_);
 }
 
-void PosixSerialPort::configure(const std::string& device) {
-  // Exclusive use, so that no other program takes bytes of the sensor's reply.
-  if (::ioctl(fd_, TIOCEXCL) != 0) throw Error(kDeviceUnavailable, failure("no exclusive use of", device, errno));
+// Refuses what is no serial line of its own before anything is set on it,
+// then locks the line for this program.
+void PosixSerialPort::take_device() {
+  struct stat st{};
+  if (::fstat(fd_, &st) != 0 || !S_ISCHR(st.st_mode)) throw not_a_serial_port_error(device_, "not a character device");
+  if (is_own_terminal(st.st_rdev)) throw own_terminal_error(device_);
+  if (!::isatty(fd_)) throw not_a_serial_port_error(device_, std::strerror(ENOTTY));
+  if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EWOULDBLOCK) throw port_busy_error(device_, "locked by another program");
+    throw port_open_error(device_, errno);
+  }
+  int exclusive = 0;
+  was_exclusive_ = ::ioctl(fd_, TIOCGEXCL, &exclusive) == 0 && exclusive != 0;
+  if (::ioctl(fd_, TIOCEXCL) != 0) throw port_open_error(device_, errno);
+}
+
+void PosixSerialPort::configure() {
   if (tcgetattr(fd_, &original_) != 0) {
     const int err = errno;
-    ::ioctl(fd_, TIOCNXCL);
-    throw Error(kDeviceUnavailable, failure("not a serial line:", device, err));
+    give_back_line();
+    throw not_a_serial_port_error(device_, std::strerror(err));
   }
   termios line = original_;
   make_sensor_line(line);
@@ -83,11 +100,18 @@ void PosixSerialPort::configure(const std::string& device) {
   if (!set || !is_sensor_line(applied)) {
     const int err = set ? EINVAL : errno;
     tcsetattr(fd_, TCSANOW, &original_);
-    ::ioctl(fd_, TIOCNXCL);
-    throw Error(kDeviceUnavailable, failure("cannot set 9600 8N2 raw on", device, err));
+    give_back_line();
+    throw not_a_serial_port_error(device_, std::string("no 9600 8N2 raw: ") + std::strerror(err));
   }
   // Bytes that came in before the program took the line belong to no request.
   tcflush(fd_, TCIOFLUSH);
+}
+
+// The exclusive flag belongs to the device, not to this descriptor: it
+// would outlive the close while another descriptor (such as a simulated
+// sensor's) keeps the device open, and lock out the next open.
+void PosixSerialPort::give_back_line() {
+  if (!was_exclusive_) ::ioctl(fd_, TIOCNXCL);
 }
 
 void PosixSerialPort::close() {
@@ -96,10 +120,7 @@ void PosixSerialPort::close() {
   // neither restoring the settings nor the close can wait on the line.
   tcflush(fd_, TCOFLUSH);
   tcsetattr(fd_, TCSANOW, &original_);
-  // The exclusive flag belongs to the device, not to this descriptor: it
-  // would outlive the close while another descriptor (such as a simulated
-  // sensor's) keeps the device open, and lock out the next open.
-  ::ioctl(fd_, TIOCNXCL);
+  give_back_line();
   // Forgotten before the close, since the number may be reused at once.
   if (cleanup_ != nullptr) cleanup_->forget_line(fd_);
   ::close(fd_);
@@ -112,10 +133,15 @@ void PosixSerialPort::require_open() const {
   if (fd_ < 0) throw Error(kBadFileNumber, "the sensor port is not open");
 }
 
-void PosixSerialPort::wait_for(short events) {
-  const short revents = signals_.wait(fd_, events);
+// False when the deadline passed first.
+bool PosixSerialPort::wait_for(short events, Deadline deadline) {
+  const short revents = deadline ? signals_.wait_until(fd_, events, *deadline) : signals_.wait(fd_, events);
+  if (revents == 0) return false;
   // A hang-up with data still readable lets the read take the data first.
-  if ((revents & kLineDead) != 0 && (revents & events) == 0) throw Error(kDeviceIoError, "the sensor line went dead");
+  if ((revents & kLineDead) != 0 && (revents & events) == 0) {
+    throw port_io_error(device_, "lost the line to", "the device hung up");
+  }
+  return true;
 }
 
 void PosixSerialPort::write(std::span<const std::uint8_t> bytes) {
@@ -126,16 +152,18 @@ void PosixSerialPort::write(std::span<const std::uint8_t> bytes) {
     if (n > 0) {
       done += static_cast<std::size_t>(n);
     } else if (n < 0 && errno == EAGAIN) {
-      wait_for(POLLOUT);
+      wait_for(POLLOUT, std::nullopt);
     } else if (n < 0 && errno != EINTR) {
-      throw Error(kDeviceIoError, std::string("write to the sensor: ") + std::strerror(errno));
+      throw port_io_error(device_, "cannot write to", std::strerror(errno));
     }
   }
 }
 
-std::uint8_t PosixSerialPort::read_byte() {
+std::optional<std::uint8_t> PosixSerialPort::read_byte_within(std::chrono::milliseconds limit) {
   require_open();
-  if (next_ == end_) refill();
+  Deadline deadline;
+  if (limit >= std::chrono::milliseconds(0)) deadline = std::chrono::steady_clock::now() + limit;
+  if (next_ == end_ && !refill(deadline)) return std::nullopt;
   return buffer_[next_++];
 }
 
@@ -146,32 +174,31 @@ bool PosixSerialPort::has_buffered_byte() {
   return ::poll(&line, 1, 0) > 0 && line.revents != 0;
 }
 
-// With nothing buffered the byte is not there yet either, as a rule: the
-// wait comes first, and the read after it finds what arrived.
-void PosixSerialPort::refill() {
+// False when no byte came before the deadline. With nothing buffered the
+// byte is not there yet either, as a rule: the wait comes first, and the
+// read after it finds what arrived.
+bool PosixSerialPort::refill(Deadline deadline) {
   for (;;) {
-    wait_readable();
+    if (!wait_readable(deadline)) return false;
     const ssize_t n = ::read(fd_, buffer_.data(), buffer_.size());
     if (n > 0) {
       next_ = 0;
       end_ = static_cast<std::size_t>(n);
       check_line_errors();
-      return;
+      return true;
     }
     // End of file on a terminal device: the other side hung up.
-    if (n == 0) throw Error(kDeviceIoError, "the sensor line hung up");
-    if (errno != EAGAIN && errno != EINTR) {
-      throw Error(kDeviceIoError, std::string("read from the sensor: ") + std::strerror(errno));
-    }
+    if (n == 0) throw port_io_error(device_, "lost the line to", "the device hung up");
+    if (errno != EAGAIN && errno != EINTR) throw port_io_error(device_, "cannot read from", std::strerror(errno));
   }
 }
 
 // Every wait of a read for the sensor's bytes.
-void PosixSerialPort::wait_readable() { wait_for(POLLIN); }
+bool PosixSerialPort::wait_readable(Deadline deadline) { return wait_for(POLLIN, deadline); }
 
 void PosixSerialPort::discard_input() {
   require_open();
-  if (tcflush(fd_, TCIFLUSH) != 0) throw Error(kDeviceIoError, std::string("flush input: ") + std::strerror(errno));
+  if (tcflush(fd_, TCIFLUSH) != 0) throw port_io_error(device_, "cannot flush the input of", std::strerror(errno));
   next_ = end_ = 0;
   if (errors_seen_) errors_seen_ = line_errors();
 }
@@ -190,7 +217,9 @@ void PosixSerialPort::check_line_errors() {
   const std::optional<LineErrors> now = line_errors();
   if (!now || *now == *errors_seen_) return;
   errors_seen_ = now;
-  throw Error(kDeviceIoError, "line error on the sensor port (framing, parity, overrun or break)");
+  throw Error(kDeviceIoError, ErrorDetail{"bad bytes from", device_, ErrorDetail::Subject::kDevice,
+                                          "framing, parity or overrun error, or a break",
+                                          "Check the cable and that the sensor sends at 9600 baud"});
 }
 
 }  // namespace pelm

@@ -4,19 +4,25 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <numeric>
 #include <vector>
 
 #include "common/error.h"
 #include "platform/exit_cleanup.h"
+#include "platform/own_terminal.h"
 #include "platform/signal_watch.h"
 #include "sim/pty.h"
 #include "test_support.h"
+#include "unprivileged_scope.h"
 
 namespace pelm {
 namespace {
@@ -40,6 +46,11 @@ struct PtyPort : ::testing::Test {
     const ssize_t n = ::read(pty.master(), bytes.data(), bytes.size());
     bytes.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
     return bytes;
+  }
+  static struct stat stat_of(const std::string& path) {
+    struct stat st{};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+    return st;
   }
   bool exclusive() const {
     int excl = -1;
@@ -78,12 +89,16 @@ TEST_F(PtyPort, OpenSetsTheSensorLineAndCloseRestoresTheOriginal) {
   EXPECT_EQ(t.c_cc[VTIME], 0);
 
   port.close();
+  // Every setting as it was found, the control characters and both speeds too.
   const termios restored = line();
   EXPECT_EQ(cfgetospeed(&restored), cfgetospeed(&original));
+  EXPECT_EQ(cfgetispeed(&restored), cfgetispeed(&original));
   EXPECT_EQ(restored.c_iflag, original.c_iflag);
   EXPECT_EQ(restored.c_oflag, original.c_oflag);
   EXPECT_EQ(restored.c_lflag, original.c_lflag);
   EXPECT_EQ(restored.c_cflag, original.c_cflag);
+  EXPECT_EQ(restored.c_line, original.c_line);
+  EXPECT_EQ(std::memcmp(restored.c_cc, original.c_cc, sizeof original.c_cc), 0);
 }
 
 TEST_F(PtyPort, EveryByteValuePassesUnchangedBothWays) {
@@ -144,10 +159,17 @@ TEST_F(PtyPort, TellsWhetherAByteIsWaitingWithoutTakingIt) {
 TEST_F(PtyPort, TakesTheLineForItselfUntilClosed) {
   port.open(pty.slave_path());
   EXPECT_TRUE(exclusive());
-  if (geteuid() != 0) {  // the superuser may open an exclusive line anyway
-    PosixSerialPort second(signals);
-    EXPECT_EQ(error_code([&] { second.open(pty.slave_path()); }), kDeviceUnavailable);
+  // The superuser may open an exclusive line anyway; the advisory lock
+  // still keeps a second holder out.
+  PosixSerialPort second(signals);
+  try {
+    second.open(pty.slave_path());
+    ADD_FAILURE() << "a second program took the line";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.code(), kDeviceUnavailable);
+    EXPECT_NE(e.message().find("Another program holds it"), std::string::npos) << e.message();
   }
+  EXPECT_FALSE(second.is_open());
   // While another descriptor keeps the device open, the next open must
   // still succeed, as when the trap closes and reopens the port.
   port.close();
@@ -175,19 +197,103 @@ TEST_F(PtyPort, CloseDropsPendingOutputAndDoesNotWait) {
   port.close();  // a second close does nothing
 }
 
-TEST_F(PtyPort, FailuresCarryTheirCodes) {
+TEST_F(PtyPort, UseOfAPortNotOpenIs52) {
   EXPECT_EQ(error_code([&] { port.write(std::vector<std::uint8_t>{1}); }), kBadFileNumber);
   EXPECT_EQ(error_code([&] { static_cast<void>(port.read_byte()); }), kBadFileNumber);
   EXPECT_EQ(error_code([&] { port.discard_input(); }), kBadFileNumber);
-  EXPECT_EQ(error_code([&] { port.open("/dev/no-such-sensor-port"); }), kDeviceUnavailable);
-  EXPECT_EQ(error_code([&] { port.open("/dev/null"); }), kDeviceUnavailable);  // not a serial line
+}
+
+TEST_F(PtyPort, DevicesThatAreNoSensorPortAreRefusedInPlainWords) {
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::temp_directory_path() / ("pelm-port-" + std::to_string(getpid()));
+  fs::create_directories(folder);
+  std::ofstream(folder / "file") << "x";
+  struct Case {
+    std::string device;
+    std::string message_start;
+  } cases[] = {
+      {"/dev/no-such-sensor-port", "cannot open /dev/no-such-sensor-port: No such file or directory. Plug"},
+      {"/dev/null", "cannot use /dev/null: not a serial port (Inappropriate ioctl for device)"},
+      {(folder / "file").string(), "cannot use " + (folder / "file").string() + ": not a serial port"},
+      {folder.string(), "cannot use " + folder.string() + ": not a serial port (Is a directory)"},
+  };
+  for (const Case& c : cases) {
+    try {
+      port.open(c.device);
+      ADD_FAILURE() << c.device << " was opened";
+    } catch (const Error& e) {
+      EXPECT_EQ(e.code(), kDeviceUnavailable) << c.device;
+      EXPECT_EQ(e.message().substr(0, c.message_start.size()), c.message_start);
+      EXPECT_NE(e.message().find("--port"), std::string::npos) << e.message();
+      EXPECT_EQ(e.detail().subject, c.device);
+    }
+    EXPECT_FALSE(port.is_open());
+  }
+  fs::remove_all(folder);
+}
+
+TEST_F(PtyPort, APortTheOperatorMayNotOpenIs70WithTheGroupToJoin) {
+  // Root's device, as a serial port is; for a test run by its owner, one
+  // the owner may not open either.
+  ASSERT_EQ(fchmod(pty.slave(), geteuid() == 0 ? 0600 : 0), 0);
+  UnprivilegedScope unprivileged;
+  if (!unprivileged.permissions_apply()) GTEST_SKIP() << "cannot drop root rights, so permission bits are ignored";
+  try {
+    port.open(pty.slave_path());
+    ADD_FAILURE() << "opened without permission";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.code(), kPermissionDenied);
+    EXPECT_NE(e.message().find("Permission denied"), std::string::npos) << e.message();
+    EXPECT_NE(e.message().find("usermod -aG"), std::string::npos) << e.message();
+    EXPECT_NE(e.message().find("log out and in again"), std::string::npos) << e.message();
+  }
+}
+
+// The program's own terminal as the sensor port would take the operator's
+// keys and set the screen to 9600 baud raw.
+TEST_F(PtyPort, TheProgramsOwnTerminalIsRefused) {
+  EXPECT_FALSE(is_own_terminal(stat_of(pty.slave_path()).st_rdev));
+  // The pty becomes this process's standard input for a moment.
+  const int saved = dup(STDIN_FILENO);
+  ASSERT_GE(saved, 0);
+  ASSERT_EQ(dup2(pty.slave(), STDIN_FILENO), STDIN_FILENO);
+  const bool own = is_own_terminal(stat_of(pty.slave_path()).st_rdev);
+  std::string message;
+  try {
+    port.open(pty.slave_path());
+  } catch (const Error& e) {
+    message = e.message();
+  }
+  ASSERT_EQ(dup2(saved, STDIN_FILENO), STDIN_FILENO);
+  ::close(saved);
+  EXPECT_TRUE(own);
   EXPECT_FALSE(port.is_open());
+  EXPECT_NE(message.find("it is the terminal pelm runs in"), std::string::npos) << message;
+  // /dev/tty is the controlling terminal, whichever that is.
+  EXPECT_TRUE(is_own_terminal(stat_of("/dev/tty").st_rdev));
+}
+
+TEST_F(PtyPort, AReadWithALimitEndsWithNothingWhenTheLineIsSilent) {
+  port.open(pty.slave_path());
+  EXPECT_EQ(port.read_byte_within(std::chrono::milliseconds(20)), std::nullopt);
+  EXPECT_EQ(port.read_byte_within(std::chrono::milliseconds(0)), std::nullopt);
+  const std::uint8_t bytes[] = {7, 8};
+  ASSERT_EQ(::write(pty.master(), bytes, sizeof bytes), 2);
+  EXPECT_EQ(port.read_byte_within(std::chrono::milliseconds(1000)), 7);
+  EXPECT_EQ(port.read_byte_within(std::chrono::milliseconds(0)), 8);  // already here: no wait
 }
 
 TEST_F(PtyPort, HangUpFailsReadsAndWritesAtOnce) {
   port.open(pty.slave_path());
   pty.close_master();
-  EXPECT_EQ(error_code([&] { static_cast<void>(port.read_byte()); }), kDeviceIoError);
+  try {
+    static_cast<void>(port.read_byte());
+    ADD_FAILURE() << "read from a line that hung up";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.code(), kDeviceIoError);
+    EXPECT_EQ(e.message().rfind("lost the line to " + pty.slave_path() + ": the device hung up.", 0), 0U)
+        << e.message();
+  }
   EXPECT_EQ(error_code([&] { port.write(std::vector<std::uint8_t>{1}); }), kDeviceIoError);
   port.close();
 }

@@ -4,13 +4,11 @@
 
 #include <curses.h>
 #include <fcntl.h>
-#include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -19,14 +17,15 @@
 #include <string_view>
 
 #include "platform/braille.h"
-#include "platform/cp437.h"
 #include "platform/exit_cleanup.h"
+#include "platform/terminal_check.h"
 #include "platform/terminal_keys.h"
+#include "platform/terminal_setup.h"
+#include "platform/text_wrap.h"
 
 namespace pelm {
 namespace {
 
-constexpr std::string_view kTooSmall = "terminal too small: 80x25 needed";
 constexpr int kEscapeDelayMs = 25;
 // Bytes of the shortest absolute cursor move ("ESC [ r ; c H").
 constexpr int kShortestMove = 6;
@@ -35,20 +34,37 @@ constexpr int kShortestMove = 6;
 constexpr int kGraphicsInk = 15;
 constexpr int kGraphicsPaper = 0;
 
-// Only the character type follows the environment, so that numbers are
-// read and printed the same everywhere. The glyphs need UTF-8; where the
-// environment names no UTF-8 locale, the C library's own one stands in.
-void use_utf8_characters() {
-  std::setlocale(LC_CTYPE, "");
-  if (std::string_view(nl_langinfo(CODESET)) != "UTF-8") std::setlocale(LC_CTYPE, "C.UTF-8");
-}
-
 // Rounded up: curses scales back down by truncation, so 0x55 stays 0x55.
 short to_curses_scale(std::uint8_t level) { return static_cast<short>((level * 1000 + 254) / 255); }
 
 int cell_index(int row, int col) { return (row - 1) * kTextCols + (col - 1); }
 
-// A string capability of the terminal; empty where it has none.
+// The terminal's own line drawing character of that letter; curses puts in
+// an ASCII stand-in where the terminal has none. A terminal without a solid
+// block (the VT100 set has none) gets its checkerboard, which still fills
+// the cell in the block's colour.
+chtype line_drawing(char letter) {
+  const chtype drawn = NCURSES_ACS(static_cast<unsigned char>(letter));
+  if (letter == '0' && (drawn & A_ALTCHARSET) == 0) return NCURSES_ACS('a');
+  return drawn;
+}
+
+// A capability's bytes without its padding marks ("$<5>"): they are for
+// terminals that needed time, and these bytes go out with a plain write.
+std::string without_padding(std::string_view text) {
+  std::string bytes;
+  while (!text.empty()) {
+    const std::size_t pad = text.find("$<");
+    bytes.append(text.substr(0, pad));
+    if (pad == std::string_view::npos) break;
+    const std::size_t close = text.find('>', pad);
+    text.remove_prefix(close == std::string_view::npos ? text.size() : close + 1);
+  }
+  return bytes;
+}
+
+// A string capability of the terminal, padding marks and all; empty where
+// the terminal has none. Parameters are filled in before the marks go.
 std::string capability(const char* name) {
   const char* value = tigetstr(name);
   if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return {};
@@ -56,7 +72,7 @@ std::string capability(const char* name) {
 }
 
 std::string with_parameter(const std::string& format, int value) {
-  return format.empty() ? std::string() : std::string(tiparm(format.c_str(), value));
+  return format.empty() ? std::string() : without_padding(tiparm(format.c_str(), value));
 }
 
 // What endwin would send, read from the terminal's description while curses
@@ -65,17 +81,7 @@ std::string with_parameter(const std::string& format, int value) {
 // bytes go out with a plain write.
 std::string reset_sequence() {
   std::string bytes;
-  for (const char* name : {"sgr0", "op", "oc", "cnorm", "rmkx", "rmcup"}) {
-    const char* cap = tigetstr(name);
-    if (cap == nullptr || cap == reinterpret_cast<const char*>(-1)) continue;
-    for (std::string_view rest(cap); !rest.empty();) {
-      const std::size_t pad = rest.find("$<");
-      bytes.append(rest.substr(0, pad));
-      if (pad == std::string_view::npos) break;
-      const std::size_t close = rest.find('>', pad);
-      rest.remove_prefix(close == std::string_view::npos ? rest.size() : close + 1);
-    }
-  }
+  for (const char* name : {"sgr0", "op", "oc", "cnorm", "rmkx", "rmcup"}) bytes += without_padding(capability(name));
   return bytes;
 }
 
@@ -89,15 +95,27 @@ int open_non_blocking(int fd) {
 
 }  // namespace
 
-TerminalDevice::TerminalDevice(SignalWatch& signals, Streams streams, ExitCleanup* cleanup)
+TerminalDevice::TerminalDevice(SignalWatch& signals, Streams streams, ExitCleanup* cleanup,
+                               const std::array<char, 16>& block_shades)
     : signals_(signals), in_fd_(fileno(streams.in)), out_fd_(fileno(streams.out)), cleanup_(cleanup) {
-  use_utf8_characters();
+  repertoire_.unicode = use_locale_characters();
+  repertoire_.block_shades = block_shades;
+  // Only the program's own terminal is asked what it is.
+  const bool own = streams.in == stdin && streams.out == stdout;
+  std::optional<std::string> type;
+  if (streams.type != nullptr) {
+    type = streams.type;
+  } else if (own) {
+    type = type_to_drive(signals_);
+  }
   termios found{};
   const bool have_modes = tcgetattr(out_fd_, &found) == 0;
-  terminal_ = newterm(streams.type, streams.out, streams.in);
+  if (type) terminal_ = newterm(type->c_str(), streams.out, streams.in);
+  if (terminal_ == nullptr && streams.type == nullptr) terminal_ = newterm(nullptr, streams.out, streams.in);
   if (terminal_ == nullptr) {
     const char* term = streams.type != nullptr ? streams.type : std::getenv("TERM");
-    throw std::runtime_error("cannot drive this terminal (TERM=" + std::string(term ? term : "") + ")");
+    const std::string fallback = "cannot drive this terminal (TERM=" + std::string(term ? term : "") + ")";
+    throw std::runtime_error(own ? terminal_refusal().value_or(fallback) : fallback);
   }
   set_term(terminal_);
   cbreak();  // keys one by one, but Ctrl-C still interrupts
@@ -110,12 +128,13 @@ TerminalDevice::TerminalDevice(SignalWatch& signals, Streams streams, ExitCleanu
   set_escdelay(kEscapeDelayMs);
   curs_set(0);
   start_colors();
+  repertoire_.colors = color_mode_ != ColorMode::kNone;
   // Curses' own first update (the screen cleared) goes out now; after it
   // curses has nothing left to draw, so it never draws again.
   refresh();
   output_.emplace(terminal_codes());
   output_->set_size(LINES, COLS);
-  wanted_.fill(glyph(U' ', 7, 0, false));
+  wanted_.fill(glyph({U' ', false}, 7, 0, false));
   signals_.on_resize([this] { resize(); });
   register_for_emergency(have_modes ? &found : nullptr);
 }
@@ -162,35 +181,47 @@ void TerminalDevice::start_colors() {
 
 TerminalCodes TerminalDevice::terminal_codes() const {
   TerminalCodes codes;
-  codes.move = [cup = capability("cup")](int row, int col) { return std::string(tiparm(cup.c_str(), row, col)); };
-  codes.cursor_left = capability("cub1");
-  codes.clear = capability("clear");
-  codes.normal = capability("sgr0");
-  codes.bold = capability("bold");
-  codes.blink = capability("blink");
+  codes.move = [cup = capability("cup")](int row, int col) { return without_padding(tiparm(cup.c_str(), row, col)); };
+  const auto plain = [](const char* name) { return without_padding(capability(name)); };
+  codes.cursor_left = plain("cub1");
+  codes.clear = plain("clear");
+  codes.clear_to_end_of_row = plain("el");
+  codes.normal = plain("sgr0");
+  codes.bold = plain("bold");
+  codes.blink = plain("blink");
+  codes.reverse = plain("rev");
+  codes.enter_line_drawing = plain("smacs");
+  codes.exit_line_drawing = plain("rmacs");
   if (color_mode_ != ColorMode::kNone) {
     const std::string setaf = capability("setaf");
     const std::string setab = capability("setab");
     for (int c = 0; c < 16; ++c) codes.foreground[c] = with_parameter(setaf, colors_[c].number);
     for (int c = 0; c < 8; ++c) codes.background[c] = with_parameter(setab, colors_[c].number);
   }
-  codes.show_cursor = capability("cnorm");
-  codes.hide_cursor = capability("civis");
-  codes.bell = capability("bel");
-  if (codes.bell.empty()) codes.bell = capability("flash");
+  codes.show_cursor = plain("cnorm");
+  codes.hide_cursor = plain("civis");
+  codes.bell = plain("bel");
+  if (codes.bell.empty()) codes.bell = plain("flash");
   codes.last_cell_scrolls = tigetflag("am") > 0 && tigetflag("xenl") <= 0;
   return codes;
 }
 
-Glyph TerminalDevice::glyph(char32_t ch, int fg, int bg, bool blink) const {
+Glyph TerminalDevice::glyph(TerminalChar ch, int fg, int bg, bool blink) const {
   fg &= 15;  // the model keeps them in range; the tables must never be overrun
   bg &= 7;
-  return {ch, static_cast<std::uint8_t>(fg), static_cast<std::uint8_t>(bg), colors_[fg].bold, blink};
+  Glyph out{ch.ch, static_cast<std::uint8_t>(fg), static_cast<std::uint8_t>(bg), colors_[fg].bold, blink};
+  if (ch.acs) {
+    const chtype drawn = line_drawing(static_cast<char>(ch.ch));
+    out.ch = static_cast<char32_t>(drawn & A_CHARTEXT);
+    out.line_drawing = (drawn & A_ALTCHARSET) != 0;
+  }
+  return out;
 }
 
 // Only the cells the model marks as changed are looked at, unless the model
 // is not the one rendered last or shows its other page.
 void TerminalDevice::render(const Screen& screen) {
+  take_message(screen);
   cursor_.reset();
   if (screen.cursor_shown) cursor_.emplace(screen.cursor_row, screen.cursor_col);
   const bool whole = rendered_screen_ != &screen || rendered_mode_ != screen.mode;
@@ -221,10 +252,12 @@ void TerminalDevice::render_row(const Screen& screen, int row, ColumnSpan column
     Glyph& out = wanted_[cell_index(row, col)];
     if (screen.mode == ScreenMode::kText) {
       const Cell& cell = screen.text.at(row, col);
-      out = glyph(cp437_to_unicode(cell.ch), cell.fg, cell.bg, cell.blink);
+      out = glyph(text_glyph(repertoire_, cell.ch, cell.fg), cell.fg, cell.bg, cell.blink);
     } else {
       const std::uint8_t text = screen.overlay.at(row, col).ch;
-      const char32_t ch = text == Screen::kNoText ? braille_cell(screen.bitmap, row, col) : cp437_to_unicode(text);
+      const TerminalChar ch = text == Screen::kNoText
+                                  ? picture_glyph(repertoire_, braille_cell(screen.bitmap, row, col))
+                                  : text_glyph(repertoire_, text, kGraphicsInk);
       out = glyph(ch, kGraphicsInk, kGraphicsPaper, false);
     }
   }
@@ -240,10 +273,16 @@ void TerminalDevice::ring_bells(const Screen& screen) {
 bool TerminalDevice::fits() const { return LINES >= kTextRows && COLS >= kTextCols; }
 
 void TerminalDevice::paint_too_small() {
-  if (showing_too_small_) return;
+  const std::string note = "terminal too small: " + std::to_string(COLS) + "x" + std::to_string(LINES) + " here, " +
+                           std::to_string(kTextCols) + "x" + std::to_string(kTextRows) + " needed";
+  if (showing_too_small_ && note == too_small_note_) return;
+  too_small_note_ = note;
   output_->reset();
   output_->clear_screen();
-  output_->text(1, 1, kTooSmall.substr(0, std::min(kTooSmall.size(), static_cast<std::size_t>(std::max(COLS, 0)))));
+  int row = 1;
+  for (const std::string& line : wrap_words(note, COLS)) {
+    if (row <= LINES) output_->text(row++, 1, line);
+  }
   showing_too_small_ = true;
   painted_valid_ = false;
 }
@@ -255,7 +294,10 @@ void TerminalDevice::paint() {
     paint_too_small();
     return;
   }
-  if (!painted_valid_) output_->clear_screen();
+  if (!painted_valid_) {
+    output_->clear_screen();
+    message_rows_below_ = -1;  // the message line is gone with the rest
+  }
   for (int row = 1; row <= kTextRows; ++row) {
     const ColumnSpan columns = painted_valid_ ? unpainted_.row(row) : ColumnSpan{};
     for (int col = columns.first; col <= columns.last; ++col) {
@@ -268,6 +310,7 @@ void TerminalDevice::paint() {
   unpainted_.forget();
   painted_valid_ = true;
   showing_too_small_ = false;
+  paint_message();
   place_cursor();
 }
 
@@ -349,7 +392,10 @@ std::optional<Key> TerminalDevice::read_key() {
     if (status == ERR) return std::nullopt;
     // A KEY_RESIZE is only curses queueing news of a resizeterm() that the
     // signal watch already had done: resizing again would queue another.
-    if (const auto key = key_from_curses(status == KEY_CODE_YES, code)) return key;
+    if (const auto key = key_from_curses(status == KEY_CODE_YES, code)) {
+      dismiss_message();
+      return key;
+    }
   }
 }
 

@@ -3,11 +3,13 @@
 #include <array>
 #include <cstdio>
 #include <optional>
+#include <string>
 
 #include <termios.h>
 
 #include "platform/console_device.h"
 #include "platform/signal_watch.h"
+#include "platform/terminal_glyphs.h"
 #include "platform/terminal_output.h"
 #include "platform/terminal_palette.h"
 
@@ -22,6 +24,12 @@ class ExitCleanup;
 // note until it grows. Keys are read as they come (no line editing, no
 // echo); Ctrl-C still raises SIGINT, which `signals` turns into Terminated.
 //
+// The message line goes on the rows below the screen where the terminal
+// has them, else over the screen's bottom rows until the next key. Where
+// the terminal has no colours, a solid block shows its colour as one of
+// `block_shades`; where the locale is not UTF-8, only ASCII and the
+// terminal's own line drawing characters are sent.
+//
 // Curses sets the terminal up, reads the keys and gives the terminal back;
 // the screen itself is drawn here, from what changed in the model, and each
 // present goes out in a single write. Curses never draws after the start,
@@ -34,18 +42,25 @@ class ExitCleanup;
 // curses holds the terminal.
 class TerminalDevice : public ConsoleDevice {
  public:
+  // By screen colour: a character of its own for each, denser for the
+  // brighter colours.
+  static constexpr std::array<char, 16> kPlainShades = {' ', '.', ':', '-', '=', '+', '*', 'o',
+                                                        'x', 'O', '#', '%', '&', '@', '8', 'M'};
+
   // The terminal to drive: the program's own, or another one (a
-  // pseudo-terminal in tests and benchmarks), of the type named or that
-  // of TERM.
+  // pseudo-terminal in tests and benchmarks), of the type named or, for
+  // the program's own, the one it says it is.
   struct Streams {
     std::FILE* in = stdin;
     std::FILE* out = stdout;
     const char* type = nullptr;
   };
 
-  explicit TerminalDevice(SignalWatch& signals, ExitCleanup* cleanup = nullptr)
-      : TerminalDevice(signals, Streams{}, cleanup) {}
-  TerminalDevice(SignalWatch& signals, Streams streams, ExitCleanup* cleanup = nullptr);
+  explicit TerminalDevice(SignalWatch& signals, ExitCleanup* cleanup = nullptr,
+                          const std::array<char, 16>& block_shades = kPlainShades)
+      : TerminalDevice(signals, Streams{}, cleanup, block_shades) {}
+  TerminalDevice(SignalWatch& signals, Streams streams, ExitCleanup* cleanup = nullptr,
+                 const std::array<char, 16>& block_shades = kPlainShades);
   ~TerminalDevice() override;
   TerminalDevice(const TerminalDevice&) = delete;
   TerminalDevice& operator=(const TerminalDevice&) = delete;
@@ -63,7 +78,7 @@ class TerminalDevice : public ConsoleDevice {
 
   void start_colors();
   TerminalCodes terminal_codes() const;
-  Glyph glyph(char32_t ch, int fg, int bg, bool blink) const;
+  Glyph glyph(TerminalChar ch, int fg, int bg, bool blink) const;
   void render(const Screen& screen);
   void render_row(const Screen& screen, int row, ColumnSpan columns);
   void ring_bells(const Screen& screen);
@@ -75,6 +90,9 @@ class TerminalDevice : public ConsoleDevice {
   void write_out();
   void resize();
   std::optional<Key> read_key();
+  void take_message(const Screen& screen);
+  void paint_message();
+  void dismiss_message();
   void register_for_emergency(const termios* found);
 
   SignalWatch& signals_;
@@ -83,6 +101,7 @@ class TerminalDevice : public ConsoleDevice {
   ExitCleanup* cleanup_;
   int reset_fd_ = -1;
   struct screen* terminal_ = nullptr;
+  GlyphRepertoire repertoire_;
   ColorMode color_mode_ = ColorMode::kNone;
   std::array<TerminalColor, 16> colors_{};  // by screen colour
   std::optional<TerminalOutput> output_;
@@ -91,6 +110,14 @@ class TerminalDevice : public ConsoleDevice {
   ChangedCells unpainted_;  // cells of wanted_ that may differ from painted_
   bool painted_valid_ = false;
   bool showing_too_small_ = false;
+  std::string too_small_note_;
+  std::string message_;                  // the message line of the last model presented
+  unsigned long message_number_ = 0;     // its Screen::messages
+  unsigned long message_painted_ = 0;    // the number last drawn on the rows below
+  int message_rows_below_ = -1;          // rows below the screen that show it; -1 after a clear
+  unsigned long message_dismissed_ = 0;  // drawn over the screen no more after a key
+  int message_rows_over_ = 0;            // screen rows it covers now
+  bool message_covered_ = false;         // it may cover screen rows (not dismissed) as last drawn
   // The model rendered last, to tell a new one (or the other page) from
   // the one whose changes are marked.
   const Screen* rendered_screen_ = nullptr;

@@ -35,8 +35,8 @@ int utf8_length(char32_t ch) {
 }
 
 bool TerminalOutput::continues(int row, int col, const Glyph& glyph) const {
-  return row == row_ && col == col_ && attributes_ && attributes_->fg == glyph.fg && attributes_->bg == glyph.bg &&
-         attributes_->bold == glyph.bold && attributes_->blink == glyph.blink;
+  return row == row_ && col == col_ && attributes_ &&
+         *attributes_ == Attributes{glyph.fg, glyph.bg, glyph.bold, glyph.blink, glyph.line_drawing, false};
 }
 
 void TerminalOutput::set_size(int rows, int cols) {
@@ -57,16 +57,22 @@ void TerminalOutput::move(int row, int col) {
   col_ = col;
 }
 
-// Bold and blinking can only be ended by a reset of everything, which
-// takes the colours with it.
+// Bold, blinking and reverse video can only be ended by a reset of
+// everything, which takes the colours with it.
 void TerminalOutput::set_attributes(const Glyph& glyph) {
-  if (!attributes_ || (attributes_->bold && !glyph.bold) || (attributes_->blink && !glyph.blink)) reset();
+  if (!attributes_ || (attributes_->bold && !glyph.bold) || (attributes_->blink && !glyph.blink) ||
+      attributes_->reverse) {
+    reset();
+  }
   Attributes& now = *attributes_;
   if (glyph.bold && !now.bold) out_ += codes_.bold;
   if (glyph.blink && !now.blink) out_ += codes_.blink;
   if (now.fg != glyph.fg) out_ += codes_.foreground[glyph.fg & 15];
   if (now.bg != glyph.bg) out_ += codes_.background[glyph.bg & 7];
-  now = Attributes{glyph.fg, glyph.bg, glyph.bold, glyph.blink};
+  if (glyph.line_drawing != now.line_drawing) {
+    out_ += glyph.line_drawing ? codes_.enter_line_drawing : codes_.exit_line_drawing;
+  }
+  now = Attributes{glyph.fg, glyph.bg, glyph.bold, glyph.blink, glyph.line_drawing, false};
 }
 
 // After the terminal's last column the cursor waits to wrap, or has
@@ -87,12 +93,29 @@ void TerminalOutput::put(int row, int col, const Glyph& glyph) {
   advance(col);
 }
 
-void TerminalOutput::text(int row, int col, std::string_view ascii) {
-  if (ascii.empty()) return;
-  if (!attributes_ || attributes_->fg >= 0 || attributes_->bg >= 0 || attributes_->bold || attributes_->blink) reset();
+void TerminalOutput::text(int row, int col, std::string_view text, bool reverse) {
+  if (text.empty()) return;
+  if (!attributes_ || *attributes_ != Attributes{}) reset();
+  if (reverse) {
+    out_ += codes_.reverse;
+    attributes_->reverse = true;
+  }
   move(row, col);
-  out_ += ascii;
-  advance(col + static_cast<int>(ascii.size()) - 1);
+  // UTF-8 continuation bytes take no column of their own.
+  int columns = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const bool starts_a_column = (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
+    if (starts_a_column && codes_.last_cell_scrolls && row == rows_ && col + columns >= cols_) break;
+    columns += starts_a_column;
+    out_ += text[i];
+  }
+  advance(col + columns - 1);
+}
+
+void TerminalOutput::clear_row_from(int row, int col) {
+  if (!attributes_ || *attributes_ != Attributes{}) reset();
+  move(row, col);
+  out_ += codes_.clear_to_end_of_row;
 }
 
 void TerminalOutput::clear_screen() {
@@ -100,7 +123,9 @@ void TerminalOutput::clear_screen() {
   row_ = col_ = 1;
 }
 
+// Not every terminal's reset leaves the alternate character set.
 void TerminalOutput::reset() {
+  if (!attributes_ || attributes_->line_drawing) out_ += codes_.exit_line_drawing;
   out_ += codes_.normal;
   attributes_ = Attributes{};
 }

@@ -15,9 +15,13 @@ struct TerminalCodes {
   std::function<std::string(int row, int col)> move;  // rows and columns from 0
   std::string cursor_left;                            // one column, on the same row
   std::string clear;                                  // blank screen, cursor at the top left
+  std::string clear_to_end_of_row;                    // from the cursor, in the terminal's own colours
   std::string normal;                                 // no attributes, the terminal's own colours
   std::string bold;
   std::string blink;
+  std::string reverse;
+  std::string enter_line_drawing;  // the terminal's alternate character set
+  std::string exit_line_drawing;
   std::array<std::string, 16> foreground{};  // by screen colour
   std::array<std::string, 8> background{};   // by screen colour
   std::string show_cursor;
@@ -28,14 +32,16 @@ struct TerminalCodes {
   bool last_cell_scrolls = false;
 };
 
-// One character cell as it is drawn: screen colours (0..15 on 0..7), and
-// the bold that 8-colour terminals need for the bright half.
+// One character cell as it is drawn: screen colours (0..15 on 0..7), the
+// bold that 8-colour terminals need for the bright half, and with
+// `line_drawing` a byte of the terminal's alternate character set.
 struct Glyph {
   char32_t ch = U' ';
   std::uint8_t fg = 7;
   std::uint8_t bg = 0;
   bool bold = false;
   bool blink = false;
+  bool line_drawing = false;
   bool operator==(const Glyph&) const = default;
 };
 
@@ -54,8 +60,11 @@ class TerminalOutput {
   void set_size(int rows, int cols);
   // Rows and columns from 1.
   void put(int row, int col, const Glyph& glyph);
-  // Plain ASCII text in the terminal's own colours.
-  void text(int row, int col, std::string_view ascii);
+  // Text outside the screen model (notes, the message line) in the
+  // terminal's own colours, or in reverse video as a bar.
+  void text(int row, int col, std::string_view text, bool reverse = false);
+  // Blanks a row of the terminal from `col` on, in its own colours.
+  void clear_row_from(int row, int col);
   void move(int row, int col);
   // Whether writing `glyph` at (row, col) would cost only its character:
   // the cursor is there and the glyph's attributes are in force.
@@ -78,6 +87,9 @@ class TerminalOutput {
     int bg = -1;
     bool bold = false;
     bool blink = false;
+    bool line_drawing = false;
+    bool reverse = false;
+    bool operator==(const Attributes&) const = default;
   };
 
   void set_attributes(const Glyph& glyph);

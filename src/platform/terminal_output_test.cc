@@ -17,6 +17,8 @@ TerminalCodes readable_codes() {
   codes.normal = "<0>";
   codes.bold = "<bold>";
   codes.blink = "<blink>";
+  codes.reverse = "<rev>";
+  codes.clear_to_end_of_row = "<el>";
   for (int c = 0; c < 16; ++c) codes.foreground[c] = "<f" + std::to_string(c) + ">";
   for (int c = 0; c < 8; ++c) codes.background[c] = "<b" + std::to_string(c) + ">";
   codes.show_cursor = "<show>";
@@ -86,6 +88,32 @@ TEST_F(TerminalOutputTest, AfterTheLastColumnOrOtherOutputTheCursorIsMovedAbsolu
   EXPECT_EQ(take(), "<5,80><0><f7><b0>pq");
 }
 
+// The terminal's line drawing set and the message line's bars are states
+// of their own: entered where needed, left before the next plain cell.
+TEST(TerminalOutput, LineDrawingAndBarsAreEnteredAndLeft) {
+  TerminalCodes codes = readable_codes();
+  codes.enter_line_drawing = "<acs>";
+  codes.exit_line_drawing = "<ascii>";
+  TerminalOutput out(codes);
+  const auto take = [&] {
+    std::string bytes = out.bytes();
+    out.clear_bytes();
+    return bytes;
+  };
+  Glyph line = glyph('q');
+  line.line_drawing = true;
+  out.put(1, 1, glyph('a'));
+  out.put(1, 2, line);
+  out.put(1, 3, line);
+  out.put(1, 4, glyph('b'));
+  // Not known at first, so it is left before the first reset.
+  EXPECT_EQ(take(), "<1,1><ascii><0><f7><b0>a<acs>qq<ascii>b");
+  out.text(26, 1, "bar", true);
+  out.clear_row_from(27, 1);
+  out.put(1, 5, glyph('c'));
+  EXPECT_EQ(take(), "<0><rev><26,1>bar<0><27,1><el><1,5><f7><b0>c");
+}
+
 TEST(TerminalOutput, TheBottomRightCellIsLeftOutWhereItWouldScroll) {
   TerminalCodes codes = readable_codes();
   codes.last_cell_scrolls = true;
@@ -95,6 +123,9 @@ TEST(TerminalOutput, TheBottomRightCellIsLeftOutWhereItWouldScroll) {
   EXPECT_EQ(out.bytes(), "");
   out.put(25, 79, glyph('y'));
   EXPECT_EQ(out.bytes(), "<25,79><0><f7><b0>y");
+  out.clear_bytes();
+  out.text(25, 78, "bar");  // a bar on the last row stops short of the corner
+  EXPECT_EQ(out.bytes(), "<0>\b\bba");
 }
 
 TEST(TerminalOutput, NoColoursMeansNoColourCodes) {

@@ -7,11 +7,14 @@
 #include <memory>
 #include <string>
 
+#include "common/error.h"
+#include "common/log_fields.h"
 #include "common/program.h"
 #include "common/program_state.h"
 #include "common/step_runner.h"
 #include "common/steps.h"
 #include "platform/console.h"
+#include "platform/event_log.h"
 #include "platform/file_system.h"
 #include "platform/graphics.h"
 #include "platform/key_wait.h"
@@ -28,6 +31,9 @@ constexpr int kRowBelowBox = Frame::kDataRows + 3;
 const std::string kTwoBlocks = "\xDB\xDB";
 // Two horizontal lines, then back to where they started.
 const std::string kMarker = "\xC4\xC4\x1D\x1D";
+constexpr std::string_view kWhereTheFrameGoes =
+    "The frame is saved as PELM.DAT in the folder pelm was started in: free some space, or start pelm in a folder "
+    "you may write to";
 
 class AcquisitionScreen {
  public:
@@ -37,7 +43,8 @@ class AcquisitionScreen {
         console_(program.console),
         sensor_(program.sensor),
         files_(program.files),
-        steps_(program.trap) {}
+        steps_(program.trap),
+        log_(program.log) {}
 
   bool run() {
     start_screen();
@@ -85,14 +92,28 @@ class AcquisitionScreen {
 
   // 1650. Without the new file there is nothing to save into: the function ends.
   bool create_file() {
-    return below_the_box(step::kCreateFrameFile, [&] { file_ = files_.create_replacing(kFrameFileName); }) &&
-           file_ != nullptr;
+    const auto create = [&] {
+      with_advice(kWhereTheFrameGoes, [&] { file_ = files_.create_replacing(kFrameFileName); });
+    };
+    return below_the_box(step::kCreateFrameFile, create) && file_ != nullptr;
+  }
+
+  bool scan() {
+    const bool complete = read_frame();
+    sensor_.end_scan(complete);
+    return complete;
   }
 
   // A failed send or read ends the scan: the frame cannot be complete, and
-  // the rest of the reply is dropped with the next request.
-  bool scan() {
-    if (!below_the_box(step::kScanSend, [&] { sensor_.send_request(); })) return false;  // 1680
+  // the rest of the reply is dropped with the next request. A port that is
+  // not open, or failed since the last scan, is opened again first, as part
+  // of the send, so that a sensor attached late is found (1680).
+  bool read_frame() {
+    const auto send = [&] {
+      sensor_.reopen_if_needed();
+      sensor_.send_request();
+    };
+    if (!below_the_box(step::kScanSend, send)) return false;
     for (int row = 1; row <= Frame::kDataRows; ++row) {
       for (int col = 1; col <= Frame::kDataCols; ++col) {
         std::uint8_t raw = 0;
@@ -117,13 +138,17 @@ class AcquisitionScreen {
   // 1750. One failed write ends the save: a single report, and the stored
   // frame stays as it was, since a file with a gap would be no frame at all.
   void write_value(float value) {
-    write_failed_ = !below_the_box(step::kWriteValue, [&] { file_->write_line(frame_file_line(value)); });
+    const auto write = [&] { with_advice(kWhereTheFrameGoes, [&] { file_->write_line(frame_file_line(value)); }); };
+    write_failed_ = !below_the_box(step::kWriteValue, write);
   }
 
   // 1810. A failed commit leaves the stored frame as it was; the report says
   // so and the screen goes on to its prompt.
   void commit_file() {
-    (void)below_the_box(step::kCloseFrameFile, [&] { file_->commit(); });
+    const auto commit = [&] { with_advice(kWhereTheFrameGoes, [&] { file_->commit(); }); };
+    if (below_the_box(step::kCloseFrameFile, commit)) {
+      log_.write("save" + log_field("file", kFrameFileName));
+    }
   }
 
   Graphics& graphics_;
@@ -132,6 +157,7 @@ class AcquisitionScreen {
   SensorLink& sensor_;
   FileSystem& files_;
   StepRunner& steps_;
+  EventLog& log_;
   std::unique_ptr<OutputFile> file_;
   bool write_failed_ = false;
   int report_row_ = kRowBelowBox;

@@ -9,4 +9,12 @@ int display_level(float value) {
   return static_cast<int>(level);  // truncation is the whole part for positives
 }
 
+std::array<char, 16> level_shades_by_color() {
+  std::array<char, 16> by_color{};
+  for (std::size_t level = 0; level < kLevelColors.size(); ++level) {
+    by_color[static_cast<std::size_t>(kLevelColors[level])] = kLevelShades[level];
+  }
+  return by_color;
+}
+
 }  // namespace pelm

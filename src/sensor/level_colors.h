@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <string_view>
 
 namespace pelm {
 
@@ -16,5 +17,13 @@ inline constexpr int kTopLevel = 15;
 int display_level(float value);
 
 inline int level_color(float value) { return kLevelColors[static_cast<std::size_t>(display_level(value))]; }
+
+// Where a terminal has no colours, each level shows as a character of its
+// own, denser for higher levels, so that the map still shows the frame.
+inline constexpr std::string_view kLevelShades = " .:-=+*oxO#%&@8M";
+static_assert(kLevelShades.size() == kLevelColors.size());
+
+// The same by screen colour: the character of the level that colour shows.
+std::array<char, 16> level_shades_by_color();
 
 }  // namespace pelm

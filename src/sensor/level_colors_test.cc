@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace pelm {
 namespace {
 
@@ -19,6 +21,19 @@ TEST(LevelColors, TwoRawValuesToALevelAndEverythingFromThirtyUpIsWhite) {
   EXPECT_EQ(level_color(2.0F), 8);   // dark grey
   EXPECT_EQ(level_color(30.0F), 15);
   EXPECT_EQ(level_color(200.0F), 15);
+}
+
+// Without colours the map shows each level as its own character: the
+// colour of a level's blocks leads back to that level's character.
+TEST(LevelColors, EachLevelHasAShadeOfItsOwnReachedThroughItsColour) {
+  const std::array<char, 16> by_color = level_shades_by_color();
+  for (int level = 0; level <= kTopLevel; ++level) {
+    EXPECT_EQ(by_color[static_cast<std::size_t>(kLevelColors[static_cast<std::size_t>(level)])],
+              kLevelShades[static_cast<std::size_t>(level)])
+        << level;
+  }
+  EXPECT_EQ(std::set<char>(by_color.begin(), by_color.end()).size(), 16U);
+  EXPECT_EQ(kLevelShades.front(), ' ');  // no force, an empty cell as with colours
 }
 
 }  // namespace

@@ -1,9 +1,13 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "common/frame.h"
+#include "platform/event_log.h"
 #include "platform/serial_port.h"
 
 namespace pelm {
@@ -11,26 +15,64 @@ namespace pelm {
 class StepRunner;
 struct Program;
 
+// What the link needs beside its port.
+struct LinkSettings {
+  // A reply that stops this long fails with error 24; zero waits for ever.
+  std::chrono::milliseconds reply_timeout = std::chrono::seconds(5);
+  // Puts plain words on the operator's message line ("" clears it).
+  std::function<void(std::string_view)> tell;
+  // Where opens, closes and scans are recorded.
+  EventLog& log = no_event_log();
+};
+
 // The sensor's one-command protocol (common/sensor_line.h): a scan request,
 // answered by one byte per element.
+//
+// A wait for a byte is never silent: after a second without one the
+// message line says what the program waits for, and a reply that stops for
+// the time limit ends the wait with error 24. A port that failed with a
+// device error, or never opened, is opened again before the next scan, so
+// an adapter plugged in (again) is taken up without a restart.
 class SensorLink {
  public:
-  SensorLink(SerialPort& port, std::string device) : port_(port), device_(std::move(device)) {}
+  static constexpr std::chrono::milliseconds kNoticeAfter{1000};
 
-  void open() { port_.open(device_); }
+  SensorLink(SerialPort& port, std::string device, LinkSettings settings = {})
+      : port_(port), device_(std::move(device)), settings_(std::move(settings)) {}
+  ~SensorLink() { close(); }
+  SensorLink(const SensorLink&) = delete;
+  SensorLink& operator=(const SensorLink&) = delete;
+
+  void open();
+  // Before a scan: opens the port (again) when it is not open or when it
+  // failed with a device error since it was opened.
+  void reopen_if_needed();
   // Discards input already waiting, so a reply cut short can never shift the
   // next frame, then sends one request.
   void send_request();
-  std::uint8_t read_byte() { return port_.read_byte(); }
+  std::uint8_t read_byte();
   // True when the next byte is already there (see SerialPort).
   bool has_buffered_byte() { return port_.has_buffered_byte(); }
-  void close() { port_.close(); }
+  // Records how a scan ended. A port that failed with a device error in a
+  // scan that did not complete is let go at once, so that the device can
+  // come back under its name.
+  void end_scan(bool complete);
+  void close();
   bool is_open() const { return port_.is_open(); }
   const std::string& device() const { return device_; }
 
  private:
+  template <class Operation>
+  auto watching_for_device_errors(Operation&& operation);
+  std::string waiting_notice(std::chrono::milliseconds waited) const;
+  void tell(std::string_view text) const;
+  [[noreturn]] void time_out() const;
+
   SerialPort& port_;
   std::string device_;
+  LinkSettings settings_;
+  bool failed_ = false;     // a device error since the port was opened
+  int bytes_in_scan_ = 0;   // bytes read since the last request
 };
 
 // Steps 1230 to 1290: opens the port, sends one request and reads and drops

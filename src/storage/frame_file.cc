@@ -12,6 +12,14 @@
 #include "platform/file_system.h"
 
 namespace pelm {
+namespace {
+
+constexpr std::string_view kWhereTheFrameIs =
+    "Choice 1 saves a frame as PELM.DAT in the folder pelm was started in: save one first, or start pelm there";
+constexpr std::string_view kDamagedFrame =
+    "PELM.DAT is cut short or holds a number out of range: save a frame again with choice 1";
+
+}  // namespace
 
 std::string frame_file_line(float value) { return format_number(value); }
 
@@ -68,16 +76,17 @@ bool load_frame(FileSystem& files, StepRunner& steps, Frame& frame) {
   std::unique_ptr<InputFile> file;
   // Each step that fails ends the load: without the file, or with a line
   // missing or unreadable, the frame cannot be complete.
-  if (steps.run(step::kOpenFrameFile, [&] { file = files.open_for_reading(kFrameFileName); }) != StepResult::kDone) {
-    return false;
-  }
+  const auto open = [&] {
+    with_advice(kWhereTheFrameIs, [&] { file = files.open_for_reading(kFrameFileName); });
+  };
+  if (steps.run(step::kOpenFrameFile, open) != StepResult::kDone) return false;
   for (int row = 1; row <= Frame::kDataRows; ++row) {
     for (int col = 1; col <= Frame::kDataCols; ++col) {
       std::string line;
-      if (steps.run(step::kReadLine, [&] { line = read_frame_line(*file); }) != StepResult::kDone) return false;
-      if (steps.run(step::kSetCell, [&] { frame.set(row, col, frame_line_value(line)); }) != StepResult::kDone) {
-        return false;
-      }
+      const auto read = [&] { with_advice(kDamagedFrame, [&] { line = read_frame_line(*file); }); };
+      if (steps.run(step::kReadLine, read) != StepResult::kDone) return false;
+      const auto set = [&] { with_advice(kDamagedFrame, [&] { frame.set(row, col, frame_line_value(line)); }); };
+      if (steps.run(step::kSetCell, set) != StepResult::kDone) return false;
     }
   }
   file.reset();  // 2340: lines after the 160th are never read

@@ -83,11 +83,17 @@ TEST(FrameFile, FailedLoadStopsAtTheFirstFailureAndIsReported) {
     std::optional<std::string> file;
     int cells_loaded;
     const char* report;
+    const char* message;
   } cases[] = {
-      {"missing file", std::nullopt, 0, " 53  2270"},
-      {"100 lines", lines(100, [](int) { return " 5 "; }), 100, " 62  2300"},
+      {"missing file", std::nullopt, 0, " 53  2270",
+       "File not found. Choice 1 saves a frame as PELM.DAT in the folder pelm was started in: save one first, or "
+       "start pelm there."},
+      {"100 lines", lines(100, [](int) { return " 5 "; }), 100, " 62  2300",
+       "Input past end of file. PELM.DAT is cut short or holds a number out of range: save a frame again with choice "
+       "1."},
       {"too large for a single at line 42", lines(160, [](int n) { return n == 42 ? "1E39" : " 5 "; }), 42,
-       " 6  2310"},
+       " 6  2310",
+       "Overflow. PELM.DAT is cut short or holds a number out of range: save a frame again with choice 1."},
   };
   for (const Case& c : cases) {
     TestProgram p;
@@ -100,6 +106,7 @@ TEST(FrameFile, FailedLoadStopsAtTheFirstFailureAndIsReported) {
     }
     EXPECT_EQ(p.trap.reports(), 1) << c.what;
     EXPECT_EQ(p.row_text(22), c.report) << c.what;
+    EXPECT_EQ(p.screen.message, c.message) << c.what;
     EXPECT_EQ(p.screen.beeps, 1U);
   }
 }

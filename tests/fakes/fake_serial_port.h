@@ -1,10 +1,12 @@
 #pragma once
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -15,7 +17,10 @@
 namespace pelm {
 
 // A sensor line for tests: every request written queues the next scripted
-// reply, and chosen calls fail with chosen error codes.
+// reply, and chosen calls fail with chosen error codes. A read with a time
+// limit that finds no byte left returns at once as a silent line would at
+// the end of its limit, and notes the limit; without a limit it fails the
+// test, since a real port would wait for ever.
 class FakeSerialPort : public SerialPort {
  public:
   // Replies, one per request, in order; once used up, requests get no reply.
@@ -25,6 +30,9 @@ class FakeSerialPort : public SerialPort {
   std::map<int, int> fail_open_at, fail_write_at, fail_read_at;
   int fail_every_open = 0, fail_every_write = 0, fail_every_read = 0;
 
+  // Reads (counted from 1) that find the line silent for their whole
+  // limit, although bytes are waiting: a sensor that pauses mid-reply.
+  std::map<int, int> quiet_at;  // read number -> how many limits in a row
   // How many reply bytes arrive together: 1 is a line that delivers each
   // byte on its own at the line rate, so none is ever waiting when the
   // program looks; a larger number delivers them in groups of that many,
@@ -32,6 +40,7 @@ class FakeSerialPort : public SerialPort {
   std::size_t arrive_together = 1;
 
   std::vector<std::uint8_t> written;
+  std::vector<std::chrono::milliseconds> quiet_waits;  // the limits that passed without a byte
   std::vector<std::string> opened;
   int opens = 0, writes = 0, reads = 0, closes = 0, discards = 0;
 
@@ -51,19 +60,27 @@ class FakeSerialPort : public SerialPort {
       replies.pop_front();
     }
   }
-  std::uint8_t read_byte() override {
+  std::optional<std::uint8_t> read_byte_within(std::chrono::milliseconds limit) override {
     require_open();
+    const bool fails = fail_every_read != 0 || fail_read_at.contains(reads + 1);
+    if (!fails && quiet_for(reads + 1)) {
+      // A real port would wait for ever; a test that gets here has a fault.
+      if (limit < std::chrono::milliseconds(0)) throw Error(kDeviceIoError, "fake port: no reply byte left");
+      quiet_waits.push_back(limit);
+      return std::nullopt;
+    }
     ++reads;
     fail_if(fail_every_read, fail_read_at, reads);
-    // A real port would wait for ever; a test that gets here has a fault.
-    if (pending_.empty()) throw Error(kDeviceIoError, "fake port: no reply byte left");
     if (arrived_ == 0) arrived_ = std::min(arrive_together, pending_.size());
     --arrived_;
     const std::uint8_t b = pending_.front();
     pending_.pop_front();
     return b;
   }
-  bool has_buffered_byte() override { return open_ && arrived_ > 0; }
+  bool has_buffered_byte() override {
+    const auto pause = quiet_at.find(reads + 1);
+    return open_ && arrived_ > 0 && (pause == quiet_at.end() || pause->second == 0);
+  }
   void discard_input() override {
     ++discards;
     pending_.clear();
@@ -80,6 +97,16 @@ class FakeSerialPort : public SerialPort {
  private:
   void require_open() const {
     if (!open_) throw Error(kBadFileNumber);
+  }
+  // Whether the read of that number finds the line silent this time: no
+  // byte left, or a pause set for it that has not run out yet. Silent tries
+  // are not counted as reads.
+  bool quiet_for(int read_number) {
+    if (pending_.empty()) return true;
+    const auto it = quiet_at.find(read_number);
+    if (it == quiet_at.end() || it->second == 0) return false;
+    --it->second;
+    return true;
   }
   static void fail_if(int every, const std::map<int, int>& at, int count) {
     if (every != 0) throw Error(every);
