@@ -51,10 +51,17 @@ void TerminalOutput::move(int row, int col) {
   if (row == row_ && back > 0 && back <= kMostStepsBack && codes_.cursor_left.size() == 1) {
     out_.append(static_cast<std::size_t>(back), codes_.cursor_left[0]);
   } else {
-    out_ += codes_.move(row - 1, col - 1);
+    out_ += absolute_move(row, col);
   }
   row_ = row;
   col_ = col;
+}
+
+const std::string& TerminalOutput::absolute_move(int row, int col) {
+  if (row > kMovesKeptRows || col > kMovesKeptCols) return move_ = codes_.move(row - 1, col - 1);
+  std::string& kept = moves_[static_cast<std::size_t>((row - 1) * kMovesKeptCols + (col - 1))];
+  if (kept.empty()) kept = codes_.move(row - 1, col - 1);
+  return kept;
 }
 
 // Bold, blinking and reverse video can only be ended by a reset of

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pelm {
 
@@ -94,6 +95,7 @@ class TerminalOutput {
 
   void set_attributes(const Glyph& glyph);
   void advance(int col);
+  const std::string& absolute_move(int row, int col);
 
   TerminalCodes codes_;
   std::string out_;
@@ -102,6 +104,12 @@ class TerminalOutput {
   int row_ = 0;  // where the cursor is, from 1; 0 when not known
   int col_ = 0;
   std::optional<Attributes> attributes_;  // empty when not known
+  // Absolute moves made so far, by place: working them out from the
+  // terminal's description each time is the dearest part of a move.
+  static constexpr int kMovesKeptRows = 32;
+  static constexpr int kMovesKeptCols = 128;
+  std::vector<std::string> moves_ = std::vector<std::string>(kMovesKeptRows * kMovesKeptCols);
+  std::string move_;  // one beyond those
 };
 
 // Appends the UTF-8 bytes of one character.
