@@ -54,7 +54,7 @@ _pelm_reply_value() {
         --display) _pelm_reply_words $'terminal\nwindow' ;;
         --graphics) _pelm_reply_words $'auto\nsixel\nkitty\nbraille' ;;
         --scale) _pelm_reply_words $'fixed\nauto' ;;  # or a number
-        --timeout | --tolerance | --tare | --speed | -n) COMPREPLY=() ;;
+        --timeout | --tolerance | --tare | --speed | -n | --frames) COMPREPLY=() ;;
         *) return 1 ;;
     esac
     return 0
@@ -69,8 +69,8 @@ _pelm_command_options() {
         edge) echo "$source --timeout --log --json $help" ;;
         relief | map) echo "-o --output $help" ;;
         ports) echo "$help" ;;
-        live) echo "$source --scale --tare --replay --speed" ;;
-        record) echo "$source -n -o" ;;
+        live) echo "$source --timeout --log --replay --speed --scale --tare $help" ;;
+        record) echo "$source --timeout --log -n --frames -o --output $help" ;;
     esac
 }
 

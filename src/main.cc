@@ -19,6 +19,8 @@
 #include "control/commands.h"
 #include "control/error_trap.h"
 #include "control/functions.h"
+#include "control/live.h"
+#include "control/record.h"
 #include "control/startup.h"
 #include "platform/console.h"
 #include "platform/event_log.h"
@@ -27,6 +29,7 @@
 #include "platform/graphics.h"
 #include "platform/offscreen_device.h"
 #include "platform/png_file.h"
+#include "platform/poll_input_wait.h"
 #include "platform/posix_file_system.h"
 #include "platform/posix_serial_port.h"
 #include "platform/real_clock.h"
@@ -35,9 +38,11 @@
 #include "platform/signal_watch.h"
 #include "platform/terminal_check.h"
 #include "platform/terminal_device.h"
+#include "platform/wall_clock.h"
 #include "sensor/level_colors.h"
 #include "sensor/sensor_link.h"
 #include "sim/child_sensor.h"
+#include "storage/recording.h"
 
 namespace {
 
@@ -143,6 +148,77 @@ int run_script(const pelm::CommandRequest& request) {
   return finish(run_command(request, machine));
 }
 
+// The sensor's device: the one named, or a simulated sensor forked now,
+// before signals are blocked and the terminal is touched.
+std::string sensor_device(const pelm::Options& source, std::optional<pelm::sim::ChildSensor>& simulated) {
+  if (!source.simulate) return source.port;
+  simulated.emplace(pelm::sim::start_child({}));
+  return simulated->device();
+}
+
+// The live view on the program's machine, with one wait on the keys and
+// the line together.
+int run_live_view(const pelm::LiveOptions& options) {
+  using namespace pelm;
+  std::optional<sim::ChildSensor> simulated;
+  const std::string device = options.replay.empty() ? sensor_device(options.source, simulated) : "";
+  ExitCleanup cleanup;
+  SignalWatch signals(cleanup);
+  RealClock clock(signals);
+  PosixSerialPort port(signals, &cleanup);
+  PosixFileSystem files(".", &cleanup);
+  Screen screen;
+  Graphics graphics(screen);
+  ProgramState state;
+  std::string failure;
+  int status = 0;
+  {
+    TerminalDevice terminal(signals, &cleanup, level_shades_by_color());
+    Console console(screen, terminal);
+    std::optional<FileEventLog> file_log;
+    if (!options.source.log_file.empty()) {
+      file_log.emplace(options.source.log_file, [&console](std::string_view text) { console.show_message(text); });
+    }
+    EventLog& log = file_log ? static_cast<EventLog&>(*file_log) : no_event_log();
+    // The view tells its own waits and failures on the message line.
+    SensorLink sensor(port, device, {.reply_timeout = reply_timeout(options.source.timeout_seconds), .tell = {}, .log = log});
+    ErrorTrap trap(console, clock, [&sensor] { sensor.close(); }, log);
+    Program program{state, console, graphics, sensor, files, trap, log};
+    PollInputWait waits(signals, &terminal, port);
+    SystemWallClock wall;
+    try {
+      status = run_live(options, program, waits, wall);
+    } catch (const Error& error) {
+      failure = error.message();
+    } catch (const RecordingError& error) {
+      failure = options.replay + ": " + error.what();
+    }
+  }
+  // Said once the terminal is given back.
+  if (failure.empty()) return status;
+  std::fprintf(stderr, "pelm live: %s\n", failure.c_str());
+  return kStatusFailed;
+}
+
+// A recording needs no terminal: it tells how it ended on standard error.
+int run_recording(const pelm::RecordOptions& options) {
+  using namespace pelm;
+  std::optional<sim::ChildSensor> simulated;
+  const std::string device = sensor_device(options.source, simulated);
+  ExitCleanup cleanup;
+  SignalWatch signals(cleanup);
+  PosixSerialPort port(signals, &cleanup);
+  const auto say = [](std::string_view line) { std::fprintf(stderr, "pelm record: %.*s\n", int(line.size()), line.data()); };
+  std::optional<FileEventLog> file_log;
+  if (!options.source.log_file.empty()) file_log.emplace(options.source.log_file, say);
+  EventLog& log = file_log ? static_cast<EventLog&>(*file_log) : no_event_log();
+  SensorLink sensor(port, device, {.reply_timeout = reply_timeout(options.source.timeout_seconds), .tell = {}, .log = log});
+  PosixFileSystem files(".", &cleanup);
+  PollInputWait waits(signals, nullptr, port);
+  SystemWallClock wall;
+  return run_record(options, sensor, files, waits, wall, [&say](const std::string& line) { say(line); });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -156,9 +232,10 @@ int main(int argc, char** argv) {
     return early->status;
   }
   const auto* request = std::get_if<pelm::CommandRequest>(&command_line);
+  const auto* record = std::get_if<pelm::RecordOptions>(&command_line);
   // A terminal that cannot be driven is refused before anything is drawn;
-  // a command needs none.
-  if (request == nullptr) {
+  // a command or a recording needs none.
+  if (request == nullptr && record == nullptr) {
     if (const std::optional<std::string> refusal = pelm::terminal_refusal()) {
       std::fprintf(stderr, "pelm: %s\n", refusal->c_str());
       return pelm::kUsageError;
@@ -166,11 +243,13 @@ int main(int argc, char** argv) {
   }
   try {
     if (request != nullptr) return run_script(*request);
+    if (record != nullptr) return run_recording(*record);
+    if (const auto* live = std::get_if<pelm::LiveOptions>(&command_line)) return run_live_view(*live);
     return run_interactive(std::get<pelm::Options>(command_line));
   } catch (const pelm::Terminated& t) {
     return 128 + t.signal;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "pelm: %s\n", e.what());
-    return request != nullptr ? pelm::kStatusFailed : 1;
+    return request != nullptr || record != nullptr ? pelm::kStatusFailed : 1;
   }
 }

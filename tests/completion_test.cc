@@ -122,10 +122,10 @@ TEST_F(Completion, EachCommandOffersItsOwnOptionsAndFiles) {
       {"_pelm", "pelm relief good.dat -o m", "map.png"},
       {"_pelm", "pelm map -", "--help --output -h -o"},
       {"_pelm", "pelm ports -", "--help -h"},
-      {"_pelm", "pelm live --", "--port --replay --scale --simulate --speed --tare"},
+      {"_pelm", "pelm live --", "--help --log --port --replay --scale --simulate --speed --tare --timeout"},
       {"_pelm", "pelm live --scale ", "auto fixed"},
       {"_pelm", "pelm live --replay g", "good.dat"},
-      {"_pelm", "pelm record -", "--port --simulate -n -o"},
+      {"_pelm", "pelm record -", "--frames --help --log --output --port --simulate --timeout -h -n -o"},
       {"_pelm", "pelm record -n ", ""},
   });
 }

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "common/number_parse.h"
+#include "control/live_command_line.h"
 
 namespace pelm {
 namespace {
@@ -42,6 +43,8 @@ struct CommandWords {
   std::vector<std::string> files;
   std::string output, tolerance;
   bool csv = false, json = false;
+  LiveWords live;
+  RecordWords record;
 };
 
 // An option that takes a value. CLI11 takes its value only where one
@@ -68,7 +71,7 @@ std::string command_usage(const CommandEntry& entry) {
 
 std::string commands_list() {
   std::string list;
-  for (const CommandEntry& entry : command_table()) list += (list.empty() ? "" : ", ") + std::string(entry.name);
+  for (const CommandEntry* entry : every_command()) list += (list.empty() ? "" : ", ") + std::string(entry->name);
   return list;
 }
 
@@ -129,6 +132,8 @@ class Parser {
     add_value(app_, "--display", interactive_.display, "terminal|window",
               "where the screen is shown (default terminal)", "one of terminal, window");
     for (const CommandEntry& entry : command_table()) add_command(entry);
+    add_live(add_command(live_command()));
+    add_record(add_command(record_command()));
   }
 
   CommandLine parse(std::vector<std::string> args) {
@@ -169,7 +174,7 @@ class Parser {
     return option;
   }
 
-  void add_command(const CommandEntry& entry) {
+  CommandWords& add_command(const CommandEntry& entry) {
     CommandWords& words = commands_.emplace_back();
     words.entry = &entry;
     words.app = app_.add_subcommand(std::string(entry.name), std::string(entry.summary));
@@ -197,6 +202,50 @@ class Parser {
     }
     if (entry.csv) app.add_flag("--csv", words.csv, "16 lines of 10 comma-separated values")->disable_flag_override();
     if (entry.json) app.add_flag("--json", words.json, "one JSON object")->disable_flag_override();
+    return words;
+  }
+
+  void add_live(CommandWords& words) {
+    CLI::App& app = *words.app;
+    LiveWords& live = words.live;
+    add_value(app, "--replay", live.replay, "FILE", "play this recording instead of the sensor", "a recording");
+    add_value(app, "--speed", live.speed, "X", "play it X times as fast as it was recorded (default 1)",
+              "a number above 0");
+    add_value(app, "--scale", live.scale, "fixed|auto|MAX",
+              "colours: the 16 levels (default), up to the highest value so far, or 0 to MAX",
+              "fixed, auto or a top value above 0");
+    add_value(app, "--tare", live.tare, "N", "take the mean of the first N frames off every frame", "a number of frames");
+  }
+
+  void add_record(CommandWords& words) {
+    CLI::App& app = *words.app;
+    add_value(app, "-n,--frames", words.record.frames, "N", "record N frames (default: until Ctrl-C)",
+              "a number of frames");
+    add_value(app, "-o,--output", words.record.output, "FILE", "the recording to write (replaced if it exists)",
+              "a file name");
+  }
+
+  // The live view and a recording take SOURCE as the commands do, and
+  // their own options.
+  CommandLine live_or_record(CommandWords& words) {
+    const CLI::App& app = *words.app;
+    Options source;
+    apply_source(app, words.source, source);
+    try {
+      if (words.entry == &record_command()) {
+        words.record.frames_given = flag_given(app, "-n");
+        words.record.output_given = flag_given(app, "-o");
+        return record_options(words.record, source);
+      }
+      LiveWords& live = words.live;
+      live.replay_given = flag_given(app, "--replay");
+      live.speed_given = flag_given(app, "--speed");
+      live.scale_given = flag_given(app, "--scale");
+      live.tare_given = flag_given(app, "--tare");
+      return live_options(live, source, flag_given(app, "--port") || words.source.simulate);
+    } catch (const LiveUsageProblem& problem) {
+      throw UsageProblem{problem.what()};
+    }
   }
 
   CommandLine result() {
@@ -229,6 +278,7 @@ class Parser {
     const CommandEntry& entry = *words.entry;
     command_ = &entry;
     check_no_interactive_options(entry);
+    if (&entry == &live_command() || &entry == &record_command()) return live_or_record(words);
     if (words.files.size() > entry.max_files) throw UsageProblem{unexpected(words.files[entry.max_files])};
     if (words.files.size() < entry.min_files) {
       throw UsageProblem{std::string(entry.name) + " needs " + std::string(entry.file_names)};
@@ -325,12 +375,20 @@ std::string usage_text() {
   std::string text =
       "usage: pelm [--port DEVICE | --simulate] [--timeout SECONDS] [--log FILE]\n"
       "            [--graphics auto|sixel|kitty|braille] [--display terminal|window]\n";
-  for (const CommandEntry& entry : command_table()) {
-    text += "       pelm " + std::string(entry.name) + (entry.arguments.empty() ? "" : " ") + std::string(entry.arguments) +
-            "\n";
+  for (const CommandEntry* entry : every_command()) {
+    text += "       pelm " + std::string(entry->name) + (entry->arguments.empty() ? "" : " ") +
+            std::string(entry->arguments) + "\n";
   }
   text += "       pelm [COMMAND] --help | pelm --version\n";
   return text + std::string(kSourceNote) + "\n";
+}
+
+std::vector<const CommandEntry*> every_command() {
+  std::vector<const CommandEntry*> entries;
+  for (const CommandEntry& entry : command_table()) entries.push_back(&entry);
+  entries.push_back(&live_command());
+  entries.push_back(&record_command());
+  return entries;
 }
 
 CommandLine parse_command_line(const std::vector<std::string>& args) { return Parser().parse(args); }

@@ -108,6 +108,7 @@ class BrokenFile : public InputFile {
     return true;
   }
   void skip_line() override {}
+  bool line_end_seen() const override { return true; }
 
  private:
   int failing_read_;
@@ -118,6 +119,9 @@ class BrokenFiles : public FileSystem {
  public:
   std::unique_ptr<InputFile> open_for_reading(const std::string&) override { return std::make_unique<BrokenFile>(3); }
   std::unique_ptr<OutputFile> create_replacing(const std::string&) override { throw Error(kPermissionDenied); }
+  std::unique_ptr<AppendingFile> create_appending(const std::string&, Existing) override {
+    throw Error(kPermissionDenied);
+  }
 };
 
 TEST(HelpPager, FailingReadEndsThePaging) {

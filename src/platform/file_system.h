@@ -26,6 +26,11 @@ class InputFile {
   // error 62 as read_piece does.
   virtual void skip_line() = 0;
 
+  // Whether the line that ended last ended with a line end rather than
+  // with the end of the file: only a file's last line can lack one, which
+  // tells a line cut short from a whole one.
+  virtual bool line_end_seen() const = 0;
+
   // The first `max_bytes` bytes of the next line; the rest is skipped.
   std::string read_line(std::size_t max_bytes) {
     std::string line;
@@ -45,10 +50,23 @@ class OutputFile {
   virtual void commit() = 0;
 };
 
-// Files in the current folder. Only regular files are read or replaced:
-// anything else (a folder, a FIFO, a device) is error 75 at once, never
-// waited on. Failures raise pelm::Error: 53 file not found, 61 disk full,
-// 70 permission denied, 75 path/file access error.
+// A text file written as it goes, a line at a time, for a recording that
+// may be cut short at any moment: each line, with its LF, reaches the file
+// in one write, and a line that does not fit is taken back, so the file
+// only ever holds whole lines.
+class AppendingFile {
+ public:
+  virtual ~AppendingFile() = default;
+  virtual void append_line(std::string_view text) = 0;
+};
+
+// What creating an appending file does when one of that name exists.
+enum class Existing { kReplace, kRefuse };
+
+// Files in the current folder. Only regular files are read, replaced or
+// appended to: anything else (a folder, a FIFO, a device) is error 75 at
+// once, never waited on. Failures raise pelm::Error: 53 file not found,
+// 61 disk full, 70 permission denied, 75 path/file access error.
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -57,6 +75,8 @@ class FileSystem {
   // group) of the file it will replace; a write-protected file is refused
   // (error 70), whoever runs the program.
   virtual std::unique_ptr<OutputFile> create_replacing(const std::string& name) = 0;
+  // kRefuse raises error 75 when the file exists.
+  virtual std::unique_ptr<AppendingFile> create_appending(const std::string& name, Existing existing) = 0;
 };
 
 }  // namespace pelm

@@ -18,6 +18,7 @@ class LineReader : public InputFile {
   bool at_end() override;
   bool read_piece(std::string& piece, std::size_t max_bytes) override;
   void skip_line() override;
+  bool line_end_seen() const override { return line_end_seen_; }
 
  protected:
   // Reads at most `size` bytes into `out`; 0 at the end of the source.
@@ -26,7 +27,7 @@ class LineReader : public InputFile {
  private:
   bool refill();
   void begin_line();
-  bool end_line();
+  bool end_line(bool with_line_end);
 
   std::vector<char> block_;
   std::size_t begin_ = 0, end_ = 0;  // the bytes of block_ not yet taken
@@ -35,6 +36,7 @@ class LineReader : public InputFile {
   // A CR taken as the last byte seen: part of the line end if LF follows,
   // else a byte of the line still to be handed out.
   bool pending_cr_ = false;
+  bool line_end_seen_ = true;
 };
 
 }  // namespace pelm

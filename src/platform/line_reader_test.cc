@@ -54,6 +54,39 @@ const std::vector<std::string> kContents = {
 };
 const std::vector<std::size_t> kBlockSizes = {1, 2, 3, 5, 64 * 1024};
 
+// Only a last line can end without a line end; whether it did tells a line
+// that was cut short from a whole one.
+TEST(LineReader, TellsALastLineWithoutItsLineEndApart) {
+  const struct {
+    std::string content;
+    std::vector<bool> ended;  // line_end_seen after each line
+  } cases[] = {
+      {"one\r\ntwo", {true, false}},
+      {"one\ntwo\n", {true, true}},
+      {"one\ntwo\r", {true, true}},  // a CR at the very end is a line end
+      {std::string(50, 'x') + "\n" + std::string(50, 'y'), {true, false}},
+  };
+  for (const auto& c : cases) {
+    for (std::size_t block : kBlockSizes) {
+      for (const bool skip : {false, true}) {
+        StringLines lines(c.content, block);
+        std::vector<bool> ended;
+        std::string piece;
+        while (!lines.at_end()) {
+          if (skip) {
+            lines.skip_line();
+          } else {
+            while (!lines.read_piece(piece, 7)) {
+            }
+          }
+          ended.push_back(lines.line_end_seen());
+        }
+        EXPECT_EQ(ended, c.ended) << testing::PrintToString(c.content) << " block " << block << " skip " << skip;
+      }
+    }
+  }
+}
+
 TEST(LineReader, PiecesOfAnySizeMakeUpTheLinesOfTheRules) {
   for (const std::string& content : kContents) {
     for (std::size_t block : kBlockSizes) {

@@ -186,6 +186,35 @@ class PosixOutputFile : public OutputFile {
   std::string reason_;  // the system's words for failure_
 };
 
+class PosixAppendingFile : public AppendingFile {
+ public:
+  PosixAppendingFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  ~PosixAppendingFile() override { ::close(fd_); }
+  PosixAppendingFile(const PosixAppendingFile&) = delete;
+  PosixAppendingFile& operator=(const PosixAppendingFile&) = delete;
+
+  void append_line(std::string_view text) override {
+    line_.assign(text);
+    line_ += '\n';
+    for (;;) {
+      const ssize_t n = ::write(fd_, line_.data(), line_.size());
+      if (n == static_cast<ssize_t>(line_.size())) break;
+      if (n < 0 && errno == EINTR) continue;
+      const int err = n < 0 ? errno : ENOSPC;
+      // A part of a line would make the file end in a line that is no frame.
+      if (n > 0 && ::ftruncate(fd_, size_) != 0) raise_errno(kDeviceIoError, "cannot take back a part line of", path_);
+      throw file_error(error_code_from_errno(err, kDeviceIoError), "cannot write", path_, std::strerror(err));
+    }
+    size_ += static_cast<off_t>(line_.size());
+  }
+
+ private:
+  int fd_;
+  std::string path_;
+  off_t size_ = 0;  // the file holds this much, all whole lines
+  std::string line_;
+};
+
 // The file a commit would replace, if there is one. The rename would put
 // the new file in place whatever the old one's bits say, so its write
 // protection is checked here, as an in-place write would check it; a file
@@ -286,6 +315,24 @@ std::unique_ptr<OutputFile> PosixFileSystem::create_replacing(const std::string&
     return output;
   }
   throw file_error(kPathFileAccessError, "cannot save", shown_path(target), "no free name for a temporary file");
+}
+
+// As for the other files, only a regular file is written: anything else of
+// that name is refused before it is opened, and the open cannot wait (on a
+// FIFO that took the name in between) since it does not block.
+std::unique_ptr<AppendingFile> PosixFileSystem::create_appending(const std::string& name, Existing existing) {
+  const std::string path = path_of(name);
+  struct stat st{};
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) not_a_regular_file("cannot write", path);
+  const int exclusive = existing == Existing::kRefuse ? O_EXCL : O_TRUNC;
+  const int flags = O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | exclusive;
+  const int fd = ::open(path.c_str(), flags, kNewFileMode);
+  if (fd < 0) raise_errno(kPathFileAccessError, "cannot create", shown_path(path));
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    not_a_regular_file("cannot write", path);
+  }
+  return std::make_unique<PosixAppendingFile>(fd, shown_path(path));
 }
 
 }  // namespace pelm

@@ -23,6 +23,7 @@ class PosixFileSystem : public FileSystem {
 
   std::unique_ptr<InputFile> open_for_reading(const std::string& name) override;
   std::unique_ptr<OutputFile> create_replacing(const std::string& name) override;
+  std::unique_ptr<AppendingFile> create_appending(const std::string& name, Existing existing) override;
 
  private:
   std::string path_of(const std::string& name) const { return name.starts_with('/') ? name : folder_ + "/" + name; }

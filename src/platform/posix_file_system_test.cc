@@ -147,6 +147,39 @@ TEST_F(PosixFileSystemTest, FullDiskKeepsTheOldFileAndLeavesNoTemporary) {
   EXPECT_EQ(bytes_of("PELM.DAT"), old_frame);
 }
 
+TEST_F(PosixFileSystemTest, AppendedLinesAreInTheFileAsTheyAreWritten) {
+  put("old.csv", "old\n");
+  auto file = files_->create_appending("old.csv", Existing::kReplace);
+  file->append_line("one");
+  EXPECT_EQ(bytes_of("old.csv"), "one\n");  // no buffer to lose at a signal
+  file->append_line("two");
+  EXPECT_EQ(bytes_of("old.csv"), "one\ntwo\n");
+  EXPECT_EQ(error_code([&] { files_->create_appending("old.csv", Existing::kRefuse); }), kPathFileAccessError);
+  EXPECT_EQ(bytes_of("old.csv"), "one\ntwo\n");
+  files_->create_appending("new.csv", Existing::kRefuse)->append_line("x");
+  EXPECT_EQ(bytes_of("new.csv"), "x\n");
+  // A path of its own is taken as it is, not inside the folder.
+  const fs::path elsewhere = folder_ / "sub";
+  fs::create_directory(elsewhere);
+  files_->create_appending((elsewhere / "a.csv").string(), Existing::kReplace)->append_line("y");
+  EXPECT_EQ(bytes_of("sub/a.csv"), "y\n");
+  EXPECT_EQ(error_code([&] { files_->create_appending("sub", Existing::kReplace); }), kPathFileAccessError);
+}
+
+TEST_F(PosixFileSystemTest, ALineThatDoesNotFitIsTakenBackWhole) {
+  const std::string line(30, '7');
+  int code = 0;
+  {
+    FileSizeLimit limit(100);  // room for three lines and part of a fourth
+    auto file = files_->create_appending("r.csv", Existing::kReplace);
+    code = error_code([&] {
+      for (int i = 0; i < 10; ++i) file->append_line(line);
+    });
+  }
+  EXPECT_EQ(code, kDiskFull);
+  EXPECT_EQ(bytes_of("r.csv"), line + "\n" + line + "\n" + line + "\n");
+}
+
 TEST_F(PosixFileSystemTest, NamesMayBePathsAndTheTemporaryLiesBesideTheTarget) {
   fs::create_directory(folder_ / "sub");
   PosixFileSystem here;  // the current folder, as the program's

@@ -178,8 +178,26 @@ bool PosixSerialPort::has_buffered_byte() {
 // byte is not there yet either, as a rule: the wait comes first, and the
 // read after it finds what arrived.
 bool PosixSerialPort::refill(Deadline deadline) {
-  for (;;) {
+  do {
     if (!wait_readable(deadline)) return false;
+  } while (!refill_now());
+  return true;
+}
+
+// What is buffered, or else one read of what the driver holds: a loop that
+// woke for input costs one read, and none that comes back empty.
+std::size_t PosixSerialPort::read_available(std::span<std::uint8_t> bytes) {
+  require_open();
+  if (bytes.empty() || (next_ == end_ && !refill_now())) return 0;
+  const std::size_t n = std::min(bytes.size(), end_ - next_);
+  std::copy_n(buffer_.begin() + static_cast<std::ptrdiff_t>(next_), n, bytes.begin());
+  next_ += n;
+  return n;
+}
+
+// One read of what the driver holds; false when it holds nothing.
+bool PosixSerialPort::refill_now() {
+  for (;;) {
     const ssize_t n = ::read(fd_, buffer_.data(), buffer_.size());
     if (n > 0) {
       next_ = 0;
@@ -189,7 +207,8 @@ bool PosixSerialPort::refill(Deadline deadline) {
     }
     // End of file on a terminal device: the other side hung up.
     if (n == 0) throw port_io_error(device_, "lost the line to", "the device hung up");
-    if (errno != EAGAIN && errno != EINTR) throw port_io_error(device_, "cannot read from", std::strerror(errno));
+    if (errno == EAGAIN) return false;
+    if (errno != EINTR) throw port_io_error(device_, "cannot read from", std::strerror(errno));
   }
 }
 

@@ -40,9 +40,14 @@ class PosixSerialPort final : public SerialPort {
   void write(std::span<const std::uint8_t> bytes) override;
   std::optional<std::uint8_t> read_byte_within(std::chrono::milliseconds limit) override;
   bool has_buffered_byte() override;
+  std::size_t read_available(std::span<std::uint8_t> bytes) override;
   void discard_input() override;
   void close() override;
   bool is_open() const override { return fd_ >= 0; }
+  // For a poll on the line beside other descriptors; -1 while closed. Poll
+  // it only once read_available() has returned 0, since bytes already taken
+  // from the driver wait in the port's own buffer.
+  int descriptor() const { return fd_; }
 
  private:
   using Deadline = std::optional<std::chrono::steady_clock::time_point>;  // empty: none
@@ -57,6 +62,7 @@ class PosixSerialPort final : public SerialPort {
   void configure();
   void give_back_line();
   bool refill(Deadline deadline);
+  bool refill_now();
   bool wait_readable(Deadline deadline);
   bool wait_for(short events, Deadline deadline);
   void check_line_errors();

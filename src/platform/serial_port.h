@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -31,6 +32,11 @@ class SerialPort {
   // or the line has failed so that the read fails at once. Never blocks;
   // false on a port that is not open.
   virtual bool has_buffered_byte() = 0;
+  // Takes bytes that have arrived, at most bytes.size(), without waiting: 0
+  // when none have. It may take fewer than have arrived; a loop calls it
+  // until it returns 0 or fewer than asked before it waits again. For loops
+  // that wait on the line and the keys at once.
+  virtual std::size_t read_available(std::span<std::uint8_t> bytes) = 0;
   // Drops input that has arrived but not been read.
   virtual void discard_input() = 0;
   // Never blocks; pending output is dropped and the line settings are put

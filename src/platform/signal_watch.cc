@@ -4,7 +4,11 @@
 #include <sys/signalfd.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
+#include <ctime>
+#include <stdexcept>
 #include <system_error>
 
 namespace pelm {
@@ -103,5 +107,37 @@ short SignalWatch::wait_events(int fd, short events, std::optional<std::chrono::
 }
 
 void SignalWatch::sleep_for(std::chrono::milliseconds duration) { wait(-1, 0, duration); }
+
+void SignalWatch::wait_any(std::span<pollfd> fds, std::optional<std::chrono::steady_clock::time_point> deadline) {
+  using Clock = std::chrono::steady_clock;
+  constexpr std::size_t kOwn = 2;  // the end signals' wake-up and the resizes
+  constexpr std::size_t kMostWatched = 4;
+  if (fds.size() > kMostWatched) throw std::invalid_argument("wait_any watches at most 4 descriptors");
+  std::array<pollfd, kMostWatched + kOwn> all{};
+  std::copy(fds.begin(), fds.end(), all.begin() + kOwn);
+  for (;;) {
+    all[0] = {ends_->wake_fd(), POLLIN, 0};
+    all[1] = {resize_fd_, POLLIN, 0};
+    timespec timeout{};
+    if (deadline) {
+      const auto left = std::max(Clock::duration::zero(), *deadline - Clock::now());
+      const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+      timeout = {static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
+    }
+    const int n = ::ppoll(all.data(), fds.size() + kOwn, deadline ? &timeout : nullptr, nullptr);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw std::system_error(errno, std::generic_category(), "ppoll");
+    }
+    if (all[0].revents != 0) throw Terminated(ends_->first());
+    if (all[1].revents != 0) drain_resizes();
+    bool ready = false;
+    for (std::size_t i = 0; i < fds.size(); ++i) {
+      fds[i].revents = all[i + kOwn].revents;
+      ready = ready || fds[i].revents != 0;
+    }
+    if (ready || n == 0) return;
+  }
+}
 
 }  // namespace pelm

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <poll.h>
 #include <signal.h>
 #include <time.h>
 
@@ -7,6 +8,7 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <span>
 #include <stdexcept>
 
 #include "platform/end_signals.h"
@@ -62,6 +64,12 @@ class SignalWatch {
   short wait_until(int fd, short events, std::chrono::steady_clock::time_point deadline);
 
   void sleep_for(std::chrono::milliseconds duration);
+
+  // Blocks until one of `fds` reports an event (their revents are filled
+  // in) or the deadline has passed; without a deadline, for ever. Negative
+  // descriptors are left out, as poll() leaves them. The deadline is kept to
+  // the nanosecond, so a loop that waits for it does not wake early and spin.
+  void wait_any(std::span<pollfd> fds, std::optional<std::chrono::steady_clock::time_point> deadline);
 
  private:
   static constexpr int kWatched = 5;

@@ -410,14 +410,18 @@ Key TerminalDevice::wait_key(const Screen& screen) {
   present(screen);
   for (;;) {
     if (const auto key = read_key()) return *key;
-    const short events = signals_.wait(in_fd_, POLLIN);
-    // A hang-up, or input that is ready but holds nothing (its end), means
-    // no key can come: end as on a hang-up rather than wait on a
-    // descriptor that is always ready.
-    int pending = 0;
-    if ((events & POLLIN) == 0 || ioctl(in_fd_, FIONREAD, &pending) != 0 || pending == 0) {
-      throw Terminated(SIGHUP);
-    }
+    check_key_events(signals_.wait(in_fd_, POLLIN));
+  }
+}
+
+// A hang-up, or input that is ready but holds nothing (its end), means no
+// key can come: end as on a hang-up rather than wait on a descriptor that
+// is always ready.
+void TerminalDevice::check_key_events(short revents) const {
+  if (revents == 0) return;
+  int pending = 0;
+  if ((revents & POLLIN) == 0 || ioctl(in_fd_, FIONREAD, &pending) != 0 || pending == 0) {
+    throw Terminated(SIGHUP);
   }
 }
 

@@ -69,6 +69,12 @@ class TerminalDevice : public ConsoleDevice {
   std::optional<Key> poll_key() override;
   Key wait_key(const Screen& screen) override;
 
+  // For a wait on the keys beside other input: the descriptor keys come
+  // from, and a look at what a poll reported for it, which raises
+  // Terminated(SIGHUP) when no key can come any more, as wait_key does.
+  int key_descriptor() const { return in_fd_; }
+  void check_key_events(short revents) const;
+
   // Gives the terminal back as it was found: modes, cursor, colours, the
   // normal screen. Safe to call more than once; the device is unusable after.
   void restore();

@@ -19,16 +19,15 @@
 #include "platform/graphics.h"
 #include "platform/key_wait.h"
 #include "sensor/level_colors.h"
+#include "sensor/map_box.h"
 #include "sensor/sensor_link.h"
 #include "storage/frame_file.h"
 
 namespace pelm {
 namespace {
 
-constexpr int kGrey = 7;
-constexpr int kBoxWidth = 2 * Frame::kDataCols;  // two blocks a cell
+constexpr int kGrey = kMapGrey;
 constexpr int kRowBelowBox = Frame::kDataRows + 3;
-const std::string kTwoBlocks = "\xDB\xDB";
 // Two horizontal lines, then back to where they started.
 const std::string kMarker = "\xC4\xC4\x1D\x1D";
 constexpr std::string_view kWhereTheFrameGoes =
@@ -165,26 +164,10 @@ class AcquisitionScreen {
 
 }  // namespace
 
-void draw_box_and_legend(Console& console) {
-  console.clear();
-  console.print("\xDA" + std::string(kBoxWidth, '\xC4') + "\xBF");
-  console.end_line();
-  for (int level = 0; level < static_cast<int>(kLevelColors.size()); ++level) {
-    console.print("\xB3" + std::string(kBoxWidth, ' ') + "\xB3 ");
-    console.set_color(kLevelColors[static_cast<std::size_t>(level)], 0, 0);
-    console.print(kTwoBlocks + " ");
-    console.set_color(kGrey, 0, 0);
-    console.print_number(static_cast<float>(level));
-    console.end_line();
-  }
-  console.print("\xC0" + std::string(kBoxWidth, '\xC4') + "\xD9");
-  console.end_line();
-}
+void draw_box_and_legend(Console& console) { draw_map_box(console, level_numbers()); }
 
 void paint_cell(Console& console, int row, int col, float value) {
-  console.set_cursor(row + 1, 2 * col);
-  console.set_color(level_color(value), 0, 0);
-  console.print(kTwoBlocks);
+  paint_map_cell(console, row, col, level_color(value));
   if (col != Frame::kDataCols) {
     console.set_color(kGrey, 0, 0);
     console.print(kMarker);

@@ -102,6 +102,12 @@ std::uint8_t SensorLink::read_byte() {
   }
 }
 
+std::size_t SensorLink::read_available(std::span<std::uint8_t> bytes) {
+  const std::size_t n = watching_for_device_errors([&] { return port_.read_available(bytes); });
+  bytes_in_scan_ += static_cast<int>(n);
+  return n;
+}
+
 void SensorLink::end_scan(bool complete) {
   settings_.log.write("scan" + log_field("device", device_) + log_field("bytes", std::to_string(bytes_in_scan_)) +
                       log_field("result", complete ? "complete" : "failed"));

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -53,6 +55,13 @@ class SensorLink {
   std::uint8_t read_byte();
   // True when the next byte is already there (see SerialPort).
   bool has_buffered_byte() { return port_.has_buffered_byte(); }
+  // The bytes that have arrived, without waiting (SerialPort::read_available),
+  // for a loop that waits on the line itself and keeps to the time limit
+  // with reply_timeout() and time_out().
+  std::size_t read_available(std::span<std::uint8_t> bytes);
+  std::chrono::milliseconds reply_timeout() const { return settings_.reply_timeout; }
+  // Error 24 in plain words: no answer for the time limit.
+  [[noreturn]] void time_out() const;
   // Records how a scan ended. A port that failed with a device error in a
   // scan that did not complete is let go at once, so that the device can
   // come back under its name.
@@ -66,7 +75,6 @@ class SensorLink {
   auto watching_for_device_errors(Operation&& operation);
   std::string waiting_notice(std::chrono::milliseconds waited) const;
   void tell(std::string_view text) const;
-  [[noreturn]] void time_out() const;
 
   SerialPort& port_;
   std::string device_;

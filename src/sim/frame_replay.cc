@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "storage/frame_file.h"
+#include "storage/recording.h"
 
 namespace pelm::sim {
 namespace {
@@ -35,14 +36,40 @@ RawFrame parse_frame_text(std::string_view text) {
   return frame;
 }
 
-RawFrame load_frame_file(const std::string& path) {
+namespace {
+
+std::string text_of(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + path);
   std::ostringstream content;
   content << in.rdbuf();
   if (in.bad()) throw std::runtime_error("cannot read " + path);
+  return content.str();
+}
+
+}  // namespace
+
+RawFrame load_frame_file(const std::string& path) {
+  const std::string text = text_of(path);
   try {
-    return parse_frame_text(content.str());
+    return parse_frame_text(text);
+  } catch (const std::runtime_error& e) {
+    throw std::runtime_error(path + ": " + e.what());
+  }
+}
+
+std::vector<RawFrame> frames_of_text(std::string_view text) {
+  if (!is_recording_header(text.substr(0, text.find('\n')))) return {parse_frame_text(text)};
+  std::vector<RawFrame> frames;
+  for (const RecordedFrame& frame : parse_recording(text)) frames.push_back(frame.values);
+  if (frames.empty()) throw std::runtime_error("the recording holds no frame");
+  return frames;
+}
+
+std::vector<RawFrame> load_replay_file(const std::string& path) {
+  const std::string text = text_of(path);
+  try {
+    return frames_of_text(text);
   } catch (const std::runtime_error& e) {
     throw std::runtime_error(path + ": " + e.what());
   }

@@ -16,6 +16,12 @@ namespace pelm::sim {
 RawFrame parse_frame_text(std::string_view text);
 RawFrame load_frame_file(const std::string& path);
 
+// The frames of a file to replay: the one frame of a frame file, or every
+// frame of a recording (storage/recording.h), told apart by the recording's
+// header. Throws std::runtime_error naming the file.
+std::vector<RawFrame> frames_of_text(std::string_view text);
+std::vector<RawFrame> load_replay_file(const std::string& path);
+
 // The given frames in turn, again from the first after the last.
 class ReplayedFrames : public FrameSource {
  public:

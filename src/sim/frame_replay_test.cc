@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "storage/recording.h"
 #include "test_support.h"
 
 namespace pelm::sim {
@@ -25,6 +26,21 @@ TEST(FrameReplay, ReadsOneValueAByteFromEachLine) {
 TEST(FrameReplay, TooFewLinesIsAnError) {
   EXPECT_THROW(parse_frame_text(lines(159)), std::runtime_error);
   EXPECT_THROW(load_frame_file("no-such-frame-file.dat"), std::runtime_error);
+}
+
+TEST(FrameReplay, RecordingsReplayEveryFrameAndFrameFilesTheirOne) {
+  std::string recording = recording_header() + "\n";
+  for (int k = 1; k <= 3; ++k) {
+    RecordedFrame frame{{std::chrono::sys_days(std::chrono::January / 2 / 2026), std::chrono::minutes(0)}, {}};
+    frame.values.fill(static_cast<std::uint8_t>(10 * k));
+    recording += recording_line(frame) + "\n";
+  }
+  const std::vector<RawFrame> frames = frames_of_text(recording);
+  ASSERT_EQ(frames.size(), 3U);
+  EXPECT_EQ(frames[2][159], 30);
+  EXPECT_EQ(frames_of_text(lines(160)), std::vector<RawFrame>{parse_frame_text(lines(160))});
+  EXPECT_THROW(frames_of_text(recording_header() + "\n"), std::runtime_error);  // no frame to send
+  EXPECT_THROW(frames_of_text(recording + "2026-01-02T00:00:00.000+00:00,1\n"), std::runtime_error);
 }
 
 TEST(FrameReplay, FramesComeInTurnFromTheFirstAgain) {

@@ -31,7 +31,9 @@ int main(int argc, char** argv) {
       std::cout << sensor_usage();
       return 0;
     }
-    for (const std::string& file : line.replay_files) line.options.replay.push_back(load_frame_file(file));
+    for (const std::string& file : line.replay_files) {
+      for (const RawFrame& frame : load_replay_file(file)) line.options.replay.push_back(frame);
+    }
   } catch (const UsageError& e) {
     return usage_error(e.what());
   } catch (const std::exception& e) {

@@ -51,7 +51,8 @@ class SensorParser {
     value("--angle", angle_, "DEG", "the part's edge crosses the pad at DEG degrees (-90..90)");
     value("--offset", offset_, "ROWS",
           "the edge lies ROWS rows below the centre row 8 (without these two the part lies differently each scan)");
-    replay_ = app_.add_option("--replay", line_.replay_files, "send the frames of these frame files in turn")
+    replay_ = app_.add_option("--replay", line_.replay_files,
+                              "send the frames of these frame files or recordings in turn")
                   ->type_name("FILE")
                   ->expected(0, CLI::detail::expected_max_vector_size);
     app_.add_flag("--fast", line_.options.fast, "answer at once instead of at 9600 baud")->disable_flag_override();

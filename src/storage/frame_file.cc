@@ -45,6 +45,14 @@ float frame_line_value(std::string_view line) {
   return number.value;
 }
 
+void save_frame(FileSystem& files, const Frame& frame) {
+  const std::unique_ptr<OutputFile> file = files.create_replacing(kFrameFileName);
+  for (int row = 1; row <= Frame::kDataRows; ++row) {
+    for (int col = 1; col <= Frame::kDataCols; ++col) file->write_line(frame_file_line(frame.at(row, col)));
+  }
+  file->commit();
+}
+
 std::string read_frame_line(InputFile& file, bool* whole) {
   std::string kept;
   bool ended = file.read_piece(kept, kFrameLineBytes);

@@ -31,6 +31,10 @@ ParsedNumber parse_frame_line(std::string_view line);
 // error 6 (overflow) instead of giving infinity.
 float frame_line_value(std::string_view line);
 
+// Writes the frame in place of the stored one, all or nothing: after a
+// failure (pelm::Error) the stored frame is as it was.
+void save_frame(FileSystem& files, const Frame& frame);
+
 // A line of the stored frame counts from its first byte after its leading
 // spaces, for this many bytes: far more than any number the program writes
 // or a person types. The rest of a longer line is passed over unread, so a

@@ -23,6 +23,19 @@ class FakeInputFile : public LineReader {
 
 }  // namespace
 
+class FakeAppendingFile : public AppendingFile {
+ public:
+  FakeAppendingFile(FakeFileSystem& fs, std::string name) : fs_(fs), name_(std::move(name)) {}
+  void append_line(std::string_view text) override {
+    if (++fs_.writes_ == fs_.fail_write_at) throw Error(fs_.fail_write_code);
+    fs_.files[name_] += std::string(text) + "\n";
+  }
+
+ private:
+  FakeFileSystem& fs_;
+  std::string name_;
+};
+
 class FakeOutputFile : public OutputFile {
  public:
   FakeOutputFile(FakeFileSystem& fs, std::string name) : fs_(fs), name_(std::move(name)) { ++fs_.temporaries_; }
@@ -58,6 +71,13 @@ std::unique_ptr<InputFile> FakeFileSystem::open_for_reading(const std::string& n
 std::unique_ptr<OutputFile> FakeFileSystem::create_replacing(const std::string& name) {
   if (fail_create) throw Error(*fail_create);
   return std::make_unique<FakeOutputFile>(*this, name);
+}
+
+std::unique_ptr<AppendingFile> FakeFileSystem::create_appending(const std::string& name, Existing existing) {
+  if (fail_create) throw Error(*fail_create);
+  if (existing == Existing::kRefuse && files.contains(name)) throw Error(kPathFileAccessError);
+  files[name].clear();
+  return std::make_unique<FakeAppendingFile>(*this, name);
 }
 
 }  // namespace pelm

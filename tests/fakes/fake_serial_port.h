@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <span>
@@ -39,6 +40,14 @@ class FakeSerialPort : public SerialPort {
   // the way a busy program or a USB adapter sees them.
   std::size_t arrive_together = 1;
 
+  // With a clock, the bytes of a reply arrive one per byte_time after the
+  // request, as on the line, and read_available() takes only those that
+  // have; without one every reply is there at once. read_byte_within()
+  // never waits for them.
+  using Time = std::chrono::steady_clock::time_point;
+  std::function<Time()> clock;
+  std::chrono::nanoseconds byte_time{0};
+
   std::vector<std::uint8_t> written;
   std::vector<std::chrono::milliseconds> quiet_waits;  // the limits that passed without a byte
   std::vector<std::string> opened;
@@ -56,7 +65,12 @@ class FakeSerialPort : public SerialPort {
     fail_if(fail_every_write, fail_write_at, writes);
     written.insert(written.end(), bytes.begin(), bytes.end());
     if (!replies.empty()) {
-      pending_.insert(pending_.end(), replies.front().begin(), replies.front().end());
+      Time arrival = clock ? std::max(clock(), line_free_at_) : Time{};
+      for (const std::uint8_t byte : replies.front()) {
+        arrival += byte_time;
+        pending_.push_back({byte, arrival});
+      }
+      line_free_at_ = arrival;
       replies.pop_front();
     }
   }
@@ -73,13 +87,34 @@ class FakeSerialPort : public SerialPort {
     fail_if(fail_every_read, fail_read_at, reads);
     if (arrived_ == 0) arrived_ = std::min(arrive_together, pending_.size());
     --arrived_;
-    const std::uint8_t b = pending_.front();
+    const std::uint8_t b = pending_.front().byte;
     pending_.pop_front();
     return b;
   }
+  // With a clock, a byte is there once its arrival has passed; without
+  // one, while bytes of the group that arrived together are left.
   bool has_buffered_byte() override {
+    if (!open_ || pending_.empty()) return false;
+    if (clock) return pending_.front().arrival <= clock();
     const auto pause = quiet_at.find(reads + 1);
-    return open_ && arrived_ > 0 && (pause == quiet_at.end() || pause->second == 0);
+    return arrived_ > 0 && (pause == quiet_at.end() || pause->second == 0);
+  }
+  std::size_t read_available(std::span<std::uint8_t> bytes) override {
+    require_open();
+    ++reads;
+    fail_if(fail_every_read, fail_read_at, reads);
+    std::size_t n = 0;
+    while (n < bytes.size() && !pending_.empty() && (!clock || pending_.front().arrival <= clock())) {
+      bytes[n++] = pending_.front().byte;
+      pending_.pop_front();
+    }
+    arrived_ -= std::min(arrived_, n);
+    return n;
+  }
+  // When the next byte of a reply arrives; nothing when none is on its way.
+  std::optional<Time> next_arrival() const {
+    if (!open_ || pending_.empty()) return std::nullopt;
+    return pending_.front().arrival;
   }
   void discard_input() override {
     ++discards;
@@ -113,8 +148,13 @@ class FakeSerialPort : public SerialPort {
     const auto it = at.find(count);
     if (it != at.end()) throw Error(it->second);
   }
+  struct Arriving {
+    std::uint8_t byte;
+    Time arrival;
+  };
   bool open_ = false;
-  std::deque<std::uint8_t> pending_;
+  std::deque<Arriving> pending_;
+  Time line_free_at_{};
   std::size_t arrived_ = 0;  // of pending_, those that have arrived and not been read
 };
 

@@ -1,0 +1,188 @@
+#include "storage/recording.h"
+
+#include <charconv>
+#include <cstdio>
+
+namespace pelm {
+namespace {
+
+using namespace std::chrono;
+
+constexpr std::size_t kFields = 1 + Frame::kDataCells;
+
+std::string_view without_cr(std::string_view line) {
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  return line;
+}
+
+// Exactly `width` decimal digits at `pos`; nothing when they are not there.
+std::optional<int> digits_at(std::string_view text, std::size_t pos, std::size_t width) {
+  if (pos + width > text.size()) return std::nullopt;
+  int value = 0;
+  for (std::size_t i = pos; i < pos + width; ++i) {
+    if (text[i] < '0' || text[i] > '9') return std::nullopt;
+    value = value * 10 + (text[i] - '0');
+  }
+  return value;
+}
+
+bool has_at(std::string_view text, std::size_t pos, char c) { return pos < text.size() && text[pos] == c; }
+
+// A raw value: one to three digits, 0..255.
+std::optional<std::uint8_t> raw_value(std::string_view field) {
+  unsigned value = 0;
+  const auto [end, err] = std::from_chars(field.data(), field.data() + field.size(), value);
+  if (field.empty() || field.size() > 3 || err != std::errc() || end != field.data() + field.size() || value > 255) {
+    return std::nullopt;
+  }
+  return static_cast<std::uint8_t>(value);
+}
+
+std::string cell_name(std::size_t k) {
+  return "r" + std::to_string(k / Frame::kDataCols + 1) + "c" + std::to_string(k % Frame::kDataCols + 1);
+}
+
+std::vector<std::string_view> fields_of(std::string_view line) {
+  std::vector<std::string_view> fields;
+  fields.reserve(kFields);
+  for (;;) {
+    const std::size_t comma = line.find(',');
+    fields.push_back(line.substr(0, comma));
+    if (comma == std::string_view::npos) return fields;
+    line.remove_prefix(comma + 1);
+  }
+}
+
+}  // namespace
+
+std::string recording_header() {
+  std::string header = "time";
+  for (std::size_t k = 0; k < Frame::kDataCells; ++k) header += "," + cell_name(k);
+  return header;
+}
+
+bool is_recording_header(std::string_view line) { return without_cr(line) == recording_header(); }
+
+std::string timestamp_text(const LocalTime& time) {
+  const auto local = time.utc + time.offset;
+  const auto day = floor<days>(local);
+  const year_month_day date{day};
+  const hh_mm_ss clock{local - day};
+  const long offset = time.offset.count();
+  const long offset_abs = offset < 0 ? -offset : offset;
+  char text[96];
+  std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02ld:%02ld:%02ld.%03ld%c%02ld:%02ld", static_cast<int>(date.year()),
+                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                static_cast<long>(clock.hours().count()), static_cast<long>(clock.minutes().count()),
+                static_cast<long>(clock.seconds().count()), static_cast<long>(clock.subseconds().count()),
+                offset < 0 ? '-' : '+', offset_abs / 60, offset_abs % 60);
+  return text;
+}
+
+// YYYY-MM-DDTHH:MM:SS.mmm+HH:MM, every field at its place and width.
+std::optional<LocalTime> parse_timestamp(std::string_view text) {
+  if (text.size() != 29 || !has_at(text, 4, '-') || !has_at(text, 7, '-') || !has_at(text, 10, 'T') ||
+      !has_at(text, 13, ':') || !has_at(text, 16, ':') || !has_at(text, 19, '.') || !has_at(text, 26, ':') ||
+      !(has_at(text, 23, '+') || has_at(text, 23, '-'))) {
+    return std::nullopt;
+  }
+  const auto y = digits_at(text, 0, 4), mo = digits_at(text, 5, 2), d = digits_at(text, 8, 2);
+  const auto h = digits_at(text, 11, 2), mi = digits_at(text, 14, 2), s = digits_at(text, 17, 2);
+  const auto ms = digits_at(text, 20, 3), oh = digits_at(text, 24, 2), om = digits_at(text, 27, 2);
+  if (!y || !mo || !d || !h || !mi || !s || !ms || !oh || !om) return std::nullopt;
+  const year_month_day date{year(*y), month(static_cast<unsigned>(*mo)), day(static_cast<unsigned>(*d))};
+  if (!date.ok() || *h > 23 || *mi > 59 || *s > 59 || *oh > 23 || *om > 59) return std::nullopt;
+  const minutes offset = (has_at(text, 23, '-') ? -1 : 1) * (hours(*oh) + minutes(*om));
+  const auto local = sys_days(date) + hours(*h) + minutes(*mi) + seconds(*s) + milliseconds(*ms);
+  return LocalTime{local - offset, offset};
+}
+
+std::string recording_line(const RecordedFrame& frame) {
+  std::string line = timestamp_text(frame.time);
+  line.reserve(line.size() + 4 * frame.values.size());
+  for (const std::uint8_t value : frame.values) {
+    line += ',';
+    line += std::to_string(value);
+  }
+  return line;
+}
+
+std::variant<RecordedFrame, std::string> parse_recording_line(std::string_view line) {
+  const std::vector<std::string_view> fields = fields_of(without_cr(line));
+  if (fields.size() != kFields) {
+    return "a frame has a time and 160 values, this line has " + std::to_string(fields.size()) + " fields";
+  }
+  RecordedFrame frame;
+  const std::optional<LocalTime> time = parse_timestamp(fields[0]);
+  if (!time) return "'" + std::string(fields[0]) + "' is no time of the form 2026-12-22T14:03:07.123+01:00";
+  frame.time = *time;
+  for (std::size_t k = 0; k < Frame::kDataCells; ++k) {
+    const std::optional<std::uint8_t> value = raw_value(fields[k + 1]);
+    if (!value) return "the value of " + cell_name(k) + ", '" + std::string(fields[k + 1]) + "', is no whole number 0..255";
+    frame.values[k] = *value;
+  }
+  return frame;
+}
+
+std::vector<RecordedFrame> parse_recording(std::string_view text) {
+  std::vector<RecordedFrame> frames;
+  int number = 0;
+  while (!text.empty()) {
+    ++number;
+    const std::size_t lf = text.find('\n');
+    const std::string_view line = text.substr(0, lf);
+    text.remove_prefix(lf == std::string_view::npos ? text.size() : lf + 1);
+    if (lf == std::string_view::npos && number > 1) break;  // cut short
+    if (number == 1) {
+      if (!is_recording_header(line)) throw RecordingError(1, "not a recording: the first line is no header time,r1c1,...");
+      continue;
+    }
+    auto parsed = parse_recording_line(line);
+    if (auto* problem = std::get_if<std::string>(&parsed)) throw RecordingError(number, *problem);
+    frames.push_back(std::get<RecordedFrame>(parsed));
+  }
+  if (number == 0) throw RecordingError(1, "not a recording: the file is empty");
+  return frames;
+}
+
+std::string recording_file_name(const LocalTime& time) {
+  // The stamp's own digits, so the name and the first line agree.
+  const std::string stamp = timestamp_text(time);
+  std::string name = "pelm-";
+  for (std::size_t i = 0; i < 19; ++i) {
+    if (stamp[i] >= '0' && stamp[i] <= '9') name += stamp[i];
+    if (i == 10) name += '-';
+  }
+  return name + std::string(kRecordingExtension);
+}
+
+RecordingWriter::RecordingWriter(FileSystem& files, const std::string& name, Existing existing)
+    : file_(files.create_appending(name, existing)) {
+  file_->append_line(recording_header());
+}
+
+void RecordingWriter::write(const RecordedFrame& frame) {
+  file_->append_line(recording_line(frame));
+  ++frames_;
+}
+
+RecordingReader::RecordingReader(FileSystem& files, const std::string& name) : file_(files.open_for_reading(name)) {
+  if (file_->at_end() || !is_recording_header(file_->read_line(kLongestLine))) {
+    throw RecordingError(1, "not a recording: the first line is no header time,r1c1,...");
+  }
+}
+
+std::optional<RecordedFrame> RecordingReader::next() {
+  if (file_->at_end()) return std::nullopt;
+  std::string line;
+  const bool whole = file_->read_piece(line, kLongestLine);
+  if (!whole) file_->skip_line();
+  ++line_number_;
+  if (!file_->line_end_seen()) return std::nullopt;  // cut short: the end of what was kept
+  if (!whole) throw RecordingError(line_number_, "the line is longer than any frame's");
+  auto parsed = parse_recording_line(line);
+  if (auto* problem = std::get_if<std::string>(&parsed)) throw RecordingError(line_number_, *problem);
+  return std::get<RecordedFrame>(parsed);
+}
+
+}  // namespace pelm
