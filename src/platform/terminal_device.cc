@@ -132,6 +132,7 @@ TerminalDevice::TerminalDevice(SignalWatch& signals, Streams streams, ExitCleanu
   // Curses' own first update (the screen cleared) goes out now; after it
   // curses has nothing left to draw, so it never draws again.
   refresh();
+  blank_from_curses_ = true;
   output_.emplace(terminal_codes());
   output_->set_size(LINES, COLS);
   wanted_.fill(glyph({U' ', false}, 7, 0, false));
@@ -197,12 +198,14 @@ TerminalCodes TerminalDevice::terminal_codes() const {
     const std::string setab = capability("setab");
     for (int c = 0; c < 16; ++c) codes.foreground[c] = with_parameter(setaf, colors_[c].number);
     for (int c = 0; c < 8; ++c) codes.background[c] = with_parameter(setab, colors_[c].number);
+    codes.plain_colours = with_parameter(setaf, COLOR_WHITE) + with_parameter(setab, COLOR_BLACK);
   }
   codes.show_cursor = plain("cnorm");
   codes.hide_cursor = plain("civis");
   codes.bell = plain("bel");
   if (codes.bell.empty()) codes.bell = plain("flash");
   codes.last_cell_scrolls = tigetflag("am") > 0 && tigetflag("xenl") <= 0;
+  codes.erase_keeps_colours = tigetflag("bce") > 0;
   return codes;
 }
 
@@ -295,7 +298,9 @@ void TerminalDevice::paint() {
     return;
   }
   if (!painted_valid_) {
-    output_->clear_screen();
+    // Right after curses' own first update the terminal is blank already.
+    if (!blank_from_curses_) output_->clear_screen();
+    blank_from_curses_ = false;
     message_rows_below_ = -1;  // the message line is gone with the rest
   }
   for (int row = 1; row <= kTextRows; ++row) {

@@ -115,6 +115,7 @@ class TerminalDevice : public ConsoleDevice {
   Page painted_{};  // what the terminal shows of it
   ChangedCells unpainted_;  // cells of wanted_ that may differ from painted_
   bool painted_valid_ = false;
+  bool blank_from_curses_ = false;  // nothing drawn since curses cleared the terminal
   bool showing_too_small_ = false;
   std::string too_small_note_;
   std::string message_;                  // the message line of the last model presented

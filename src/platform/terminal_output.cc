@@ -1,5 +1,7 @@
 #include "platform/terminal_output.h"
 
+#include <algorithm>
+
 namespace pelm {
 namespace {
 
@@ -100,13 +102,18 @@ void TerminalOutput::put(int row, int col, const Glyph& glyph) {
   advance(col);
 }
 
+void TerminalOutput::set_plain(bool reverse) {
+  const Attributes plain{kPlainColour, kPlainColour, false, false, false, reverse};
+  if (attributes_ && *attributes_ == plain) return;
+  reset();
+  out_ += codes_.plain_colours;
+  if (reverse) out_ += codes_.reverse;
+  attributes_ = plain;
+}
+
 void TerminalOutput::text(int row, int col, std::string_view text, bool reverse) {
   if (text.empty()) return;
-  if (!attributes_ || *attributes_ != Attributes{}) reset();
-  if (reverse) {
-    out_ += codes_.reverse;
-    attributes_->reverse = true;
-  }
+  set_plain(reverse);
   move(row, col);
   // UTF-8 continuation bytes take no column of their own.
   int columns = 0;
@@ -119,13 +126,20 @@ void TerminalOutput::text(int row, int col, std::string_view text, bool reverse)
   advance(col + columns - 1);
 }
 
+// Where an erase would not keep the plain colours, spaces in them do.
 void TerminalOutput::clear_row_from(int row, int col) {
-  if (!attributes_ || *attributes_ != Attributes{}) reset();
-  move(row, col);
-  out_ += codes_.clear_to_end_of_row;
+  if (codes_.plain_colours.empty() || codes_.erase_keeps_colours || codes_.clear_to_end_of_row.empty()) {
+    set_plain(false);
+    move(row, col);
+    out_ += codes_.clear_to_end_of_row;
+    return;
+  }
+  text(row, col, std::string(static_cast<std::size_t>(std::max(0, cols_ - col + 1)), ' '));
 }
 
+// In the plain colours, which an erase keeps where the terminal does so.
 void TerminalOutput::clear_screen() {
+  set_plain(false);
   out_ += codes_.clear;
   row_ = col_ = 1;
 }

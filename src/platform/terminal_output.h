@@ -25,12 +25,18 @@ struct TerminalCodes {
   std::string exit_line_drawing;
   std::array<std::string, 16> foreground{};  // by screen colour
   std::array<std::string, 8> background{};   // by screen colour
+  // The colours of what is drawn outside the screen model (notes, the
+  // message line): curses' own first pair, white on black, where the
+  // terminal has colours.
+  std::string plain_colours;
   std::string show_cursor;
   std::string hide_cursor;
   std::string bell;
   // Automatic margins without the delayed wrap: a character in the bottom
   // right corner would scroll the whole screen up.
   bool last_cell_scrolls = false;
+  // Erasing fills with the colours in force, not the terminal's own.
+  bool erase_keeps_colours = false;
 };
 
 // One character cell as it is drawn: screen colours (0..15 on 0..7), the
@@ -61,10 +67,10 @@ class TerminalOutput {
   void set_size(int rows, int cols);
   // Rows and columns from 1.
   void put(int row, int col, const Glyph& glyph);
-  // Text outside the screen model (notes, the message line) in the
-  // terminal's own colours, or in reverse video as a bar.
+  // Text outside the screen model (notes, the message line) in the plain
+  // colours, or in reverse video as a bar.
   void text(int row, int col, std::string_view text, bool reverse = false);
-  // Blanks a row of the terminal from `col` on, in its own colours.
+  // Blanks a row of the terminal from `col` on, in the plain colours.
   void clear_row_from(int row, int col);
   void move(int row, int col);
   // Whether writing `glyph` at (row, col) would cost only its character:
@@ -83,9 +89,11 @@ class TerminalOutput {
   void clear_bytes() { out_.clear(); }
 
  private:
+  static constexpr int kOwnColour = -1;    // the terminal's own
+  static constexpr int kPlainColour = -2;  // TerminalCodes::plain_colours
   struct Attributes {
-    int fg = -1;  // -1: the terminal's own
-    int bg = -1;
+    int fg = kOwnColour;
+    int bg = kOwnColour;
     bool bold = false;
     bool blink = false;
     bool line_drawing = false;
@@ -94,6 +102,7 @@ class TerminalOutput {
   };
 
   void set_attributes(const Glyph& glyph);
+  void set_plain(bool reverse);
   void advance(int col);
   const std::string& absolute_move(int row, int col);
 

@@ -80,7 +80,7 @@ TEST_F(TerminalOutputTest, AfterTheLastColumnOrOtherOutputTheCursorIsMovedAbsolu
   EXPECT_EQ(take(), "<4,2><0><f7><b0>z");
   out.clear_screen();
   out.put(1, 1, glyph('h'));
-  EXPECT_EQ(take(), "<clear>h");
+  EXPECT_EQ(take(), "<0><clear><f7><b0>h");
   // A wider terminal wraps nowhere near column 80.
   out.set_size(30, 100);
   out.put(5, 80, glyph('p'));
@@ -94,6 +94,7 @@ TEST(TerminalOutput, LineDrawingAndBarsAreEnteredAndLeft) {
   TerminalCodes codes = readable_codes();
   codes.enter_line_drawing = "<acs>";
   codes.exit_line_drawing = "<ascii>";
+  codes.plain_colours = "<plain>";
   TerminalOutput out(codes);
   const auto take = [&] {
     std::string bytes = out.bytes();
@@ -111,7 +112,7 @@ TEST(TerminalOutput, LineDrawingAndBarsAreEnteredAndLeft) {
   out.text(26, 1, "bar", true);
   out.clear_row_from(27, 1);
   out.put(1, 5, glyph('c'));
-  EXPECT_EQ(take(), "<0><rev><26,1>bar<0><27,1><el><1,5><f7><b0>c");
+  EXPECT_EQ(take(), "<0><plain><rev><26,1>bar<0><plain><27,1>" + std::string(80, ' ') + "<1,5><f7><b0>c");
 }
 
 TEST(TerminalOutput, TheBottomRightCellIsLeftOutWhereItWouldScroll) {
