@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
@@ -39,6 +40,7 @@
 #include "platform/terminal_check.h"
 #include "platform/terminal_device.h"
 #include "platform/wall_clock.h"
+#include "platform/window_display.h"
 #include "sensor/level_colors.h"
 #include "sensor/sensor_link.h"
 #include "sim/child_sensor.h"
@@ -52,6 +54,13 @@ constexpr double kLongestTimeoutSeconds = 1e6;
 std::chrono::milliseconds reply_timeout(double seconds) {
   const double ms = std::ceil(std::min(seconds, kLongestTimeoutSeconds) * 1000.0);
   return std::chrono::milliseconds(static_cast<long long>(ms));
+}
+
+// The terminal by default; the desktop window where asked for.
+std::unique_ptr<pelm::ConsoleDevice> make_device(const pelm::Options& options, pelm::SignalWatch& signals,
+                                                 pelm::ExitCleanup& cleanup) {
+  if (options.display == "window") return pelm::make_window_device(signals);
+  return std::make_unique<pelm::TerminalDevice>(signals, &cleanup, pelm::level_shades_by_color());
 }
 
 int run_interactive(const pelm::Options& options) {
@@ -77,8 +86,8 @@ int run_interactive(const pelm::Options& options) {
   Graphics graphics(screen);
   ProgramState state;
 
-  TerminalDevice terminal(signals, &cleanup, level_shades_by_color());
-  Console console(screen, terminal);
+  const std::unique_ptr<ConsoleDevice> display = make_device(options, signals, cleanup);
+  Console console(screen, *display);
   const auto tell = [&console](std::string_view text) { console.show_message(text); };
   // A failing log is told beside whatever the message line says already.
   const auto tell_log_failure = [&console](std::string_view text) {
@@ -234,8 +243,10 @@ int main(int argc, char** argv) {
   const auto* request = std::get_if<pelm::CommandRequest>(&command_line);
   const auto* record = std::get_if<pelm::RecordOptions>(&command_line);
   // A terminal that cannot be driven is refused before anything is drawn;
-  // a command or a recording needs none.
-  if (request == nullptr && record == nullptr) {
+  // a command or a recording needs none, and a window needs no terminal at all.
+  const auto* options = std::get_if<pelm::Options>(&command_line);
+  const bool in_window = options != nullptr && options->display == "window";
+  if (request == nullptr && record == nullptr && !in_window) {
     if (const std::optional<std::string> refusal = pelm::terminal_refusal()) {
       std::fprintf(stderr, "pelm: %s\n", refusal->c_str());
       return pelm::kUsageError;
@@ -248,6 +259,9 @@ int main(int argc, char** argv) {
     return run_interactive(std::get<pelm::Options>(command_line));
   } catch (const pelm::Terminated& t) {
     return 128 + t.signal;
+  } catch (const pelm::WindowUnavailable& e) {
+    std::fprintf(stderr, "pelm: %s\n", e.what());
+    return pelm::kNoWindowStatus;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "pelm: %s\n", e.what());
     return request != nullptr || record != nullptr ? pelm::kStatusFailed : 1;

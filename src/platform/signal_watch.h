@@ -71,6 +71,11 @@ class SignalWatch {
   // the nanosecond, so a loop that waits for it does not wake early and spin.
   void wait_any(std::span<pollfd> fds, std::optional<std::chrono::steady_clock::time_point> deadline);
 
+  // Readable for good once an end signal has come, for a wait that cannot
+  // put it in a poll() of its own (the window's event loop); wait() is
+  // still what throws the Terminated.
+  int end_fd() const { return ends_->wake_fd(); }
+
  private:
   static constexpr int kWatched = 5;
 

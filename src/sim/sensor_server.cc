@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "platform/signal_watch.h"
+#include "sim/device_link.h"
 #include "sim/pty.h"
 
 namespace pelm::sim {
@@ -128,6 +129,9 @@ std::size_t SensorServer::write_some(std::size_t count) {
 // As when an adapter is pulled out: the program's side sees a hang-up, and
 // the device disappears so that it cannot be opened again.
 void SensorServer::hang_up() {
+  // The name goes first, so nobody can open it once the line is dead: the
+  // pty's number is free after the close and may soon serve another line.
+  remove_device_link(options_.link, pty_.slave_path());
   pty_.close_slave();
   pty_.close_master();
   dead_ = true;
@@ -136,7 +140,7 @@ void SensorServer::hang_up() {
 int serve_until_signal(Pty& pty, const SimOptions& options) {
   SignalWatch signals;
   const std::unique_ptr<FrameSource> frames = make_frame_source(options);
-  SensorServer server(pty, *frames, {options.fast, options.silent, options.hangup_after}, signals);
+  SensorServer server(pty, *frames, {options.fast, options.silent, options.hangup_after, options.link}, signals);
   try {
     server.serve();
   } catch (const Terminated&) {

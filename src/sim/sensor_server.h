@@ -34,6 +34,7 @@ struct ServeOptions {
   bool fast = false;
   bool silent = false;
   std::optional<std::uint64_t> hangup_after;
+  std::string link;  // removed at the hang-up
 };
 
 // The sensor's side of the line: reads requests from the pty master and

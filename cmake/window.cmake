@@ -1,0 +1,41 @@
+# The desktop window (--display window): built where SDL2 is found, unless
+# PELM_WINDOW is OFF; ON insists on it. Its sources live in
+# src/platform/window, outside the layer's own glob, and join pelm_platform
+# only here, so the program builds and runs in a terminal without SDL2.
+set(PELM_WINDOW AUTO CACHE STRING "Build the SDL2 window display: AUTO, ON or OFF")
+set_property(CACHE PELM_WINDOW PROPERTY STRINGS AUTO ON OFF)
+
+set(PELM_WINDOW_BUILT FALSE)
+if(NOT PELM_WINDOW STREQUAL "OFF")
+  pkg_check_modules(SDL2 QUIET IMPORTED_TARGET sdl2)
+  if(SDL2_FOUND)
+    set(PELM_WINDOW_BUILT TRUE)
+  elseif(PELM_WINDOW STREQUAL "ON")
+    message(FATAL_ERROR "PELM_WINDOW is ON but SDL2 (libsdl2-dev) was not found")
+  endif()
+endif()
+
+if(PELM_WINDOW_BUILT)
+  message(STATUS "Window display: SDL2 ${SDL2_VERSION}")
+  file(GLOB PELM_WINDOW_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/window/*.cc)
+  list(FILTER PELM_WINDOW_SOURCES EXCLUDE REGEX "_test\\.cc$")
+  target_sources(pelm_platform PRIVATE ${PELM_WINDOW_SOURCES})
+  target_link_libraries(pelm_platform PUBLIC PkgConfig::SDL2)
+  # Public: the tests of the window run only where it is built.
+  target_compile_definitions(pelm_platform PUBLIC PELM_HAVE_SDL2)
+else()
+  message(STATUS "Window display: not built (PELM_WINDOW=${PELM_WINDOW})")
+endif()
+
+# The window's tests drive the program on an X server of their own and ask
+# it to close its window through Xlib, which SDL2 itself runs on.
+function(pelm_window_test_support target)
+  if(NOT PELM_WINDOW_BUILT)
+    return()
+  endif()
+  pkg_check_modules(X11 QUIET IMPORTED_TARGET x11)
+  if(X11_FOUND)
+    target_link_libraries(${target} PUBLIC PkgConfig::X11)
+    target_compile_definitions(${target} PUBLIC PELM_TEST_HAVE_X11)
+  endif()
+endfunction()
