@@ -81,6 +81,8 @@ std::optional<std::int64_t> process_switches(pid_t pid) { return sum_over_thread
 
 std::optional<std::int64_t> peak_resident_kib(pid_t pid) { return proc_field(pid, "status", "VmHWM:"); }
 
+std::optional<std::int64_t> own_resident_kib(pid_t pid) { return proc_field(pid, "status", "RssAnon:"); }
+
 std::optional<std::int64_t> process_write_calls(pid_t pid) { return proc_field(pid, "io", "syscw:"); }
 
 SensorProcess::SensorProcess(const std::vector<std::string>& args) {

@@ -30,6 +30,8 @@ std::optional<std::int64_t> process_cpu_ns(pid_t pid);
 // wait is one), peak resident memory.
 std::optional<std::int64_t> process_switches(pid_t pid);
 std::optional<std::int64_t> peak_resident_kib(pid_t pid);
+// Resident memory of its own now, shared libraries' pages left out.
+std::optional<std::int64_t> own_resident_kib(pid_t pid);
 // Write calls of a process as the kernel counts them.
 std::optional<std::int64_t> process_write_calls(pid_t pid);
 

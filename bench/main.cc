@@ -54,6 +54,7 @@ const Goal kGoals[] = {
     {"whole program: 1.2 cycle time, x line time",         "BM_ProgramInPty",       "time_x_line",            Bound::kAtMost,  1.01,  "x"},
     {"whole program: wake-ups per s while idle",           "BM_ProgramInPty",       "idle_wakeups_per_s",     Bound::kAtMost,  0,     "/s"},
     {"whole program: peak resident memory (program)",      "BM_ProgramInPty",       "peak_resident_mib",      Bound::kAtMost,  8,     "MiB"},
+    {"whole program: its own resident memory (no libraries)", "BM_ProgramInPty",     "own_resident_mib",       Bound::kNone,    0,     "MiB"},
     {"whole program: peak resident memory (its sensor)",   "BM_ProgramInPty",       "sensor_peak_resident_mib", Bound::kAtMost, 8,    "MiB"},
     {"floor: sensor's 160 timed wake-ups, % of line",      "BM_TimedWakeUpFloor",   "pct_of_line_per_frame",  Bound::kNone,    0,     "%"},
     {"floor: program's 160 byte wake-ups, % of line",      "BM_ByteWakeUpFloor",    "pct_of_line_per_frame",  Bound::kNone,    0,     "%"},

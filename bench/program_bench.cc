@@ -144,6 +144,7 @@ void BM_ProgramInPty(benchmark::State& state) {
   state.counters["idle_wakeups_per_s"] = static_cast<double>(idle_wakeups);
   state.counters["peak_resident_mib"] =
       static_cast<double>(bench::peak_resident_kib(program.pid()).value_or(0)) / 1024.0;
+  state.counters["own_resident_mib"] = static_cast<double>(bench::own_resident_kib(program.pid()).value_or(0)) / 1024.0;
   state.counters["sensor_peak_resident_mib"] =
       static_cast<double>(bench::peak_resident_kib(sensor).value_or(0)) / 1024.0;
 }
