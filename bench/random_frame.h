@@ -6,9 +6,9 @@
 
 namespace pelm {
 
-// A frame of raw values 0..255, the same one on every run.
-inline Frame random_frame() {
-  std::mt19937 generator(1234);
+// A frame of raw values 0..255, the same one on every run for a seed.
+inline Frame random_frame(unsigned seed = 1234) {
+  std::mt19937 generator(seed);
   std::uniform_int_distribution<int> raw(0, 255);
   Frame frame;
   for (int row = 1; row <= Frame::kDataRows; ++row) {

@@ -121,9 +121,10 @@ _pelm_sensor() {
     COMPREPLY=()
     case $prev in
         --angle | --offset | --hangup-after | --seed) return ;;
+        --link) _pelm_reply_files; return ;;
     esac
     if [[ $cur == -* ]]; then
-        _pelm_reply_words $'--angle\n--offset\n--replay\n--fast\n--hangup-after\n--silent\n--seed\n-h\n--help'
+        _pelm_reply_words $'--angle\n--offset\n--replay\n--fast\n--hangup-after\n--link\n--silent\n--seed\n-h\n--help'
         return
     fi
     # --replay takes every file up to the next option.

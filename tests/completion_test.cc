@@ -133,7 +133,7 @@ TEST_F(Completion, EachCommandOffersItsOwnOptionsAndFiles) {
 TEST_F(Completion, SensorCompletesOptionsAndTheFilesOfReplay) {
   expect_replies({
       {"_pelm_sensor", "pelm-sensor --",
-       "--angle --fast --hangup-after --help --offset --replay --seed --silent"},
+       "--angle --fast --hangup-after --help --link --offset --replay --seed --silent"},
       {"_pelm_sensor", "pelm-sensor --replay g", "good.dat"},
       {"_pelm_sensor", "pelm-sensor --replay good.dat n", "new.dat"},
       {"_pelm_sensor", "pelm-sensor --seed ", ""},

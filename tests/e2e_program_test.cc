@@ -172,8 +172,11 @@ TEST_F(ProgramInTerminal, SaveCompareMeasureAndReliefAgainstPelmSensor) {
 }
 
 TEST_F(ProgramInTerminal, LineThatGoesDeadIsReportedAndInitializationFails) {
-  SensorProgram sensor({"--fast", "--hangup-after", "50"});
-  const std::string device = sensor.first_line();
+  // Under a name that goes with the line, so that a scan after the hang-up
+  // cannot open another test's sensor on the pty's reused number.
+  const std::string device = (dir_ / "ttyUSB0").string();
+  SensorProgram sensor({"--fast", "--hangup-after", "50", "--link", device});
+  sensor.first_line();
   start({"--port", device});
   ASSERT_TRUE(pelm_->wait_for("INITIALIZATION FAILED", kGenerous)) << pelm_->capture();
   EXPECT_EQ(row(18).substr(0, 10), " 57  1270 ");

@@ -135,12 +135,7 @@ void PosixSerialPort::require_open() const {
 
 // False when the deadline passed first.
 bool PosixSerialPort::wait_for(short events, Deadline deadline) {
-  std::chrono::milliseconds limit = kNoLimit;
-  if (deadline) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - std::chrono::steady_clock::now());
-    limit = std::max(left, std::chrono::milliseconds(0));
-  }
-  const short revents = signals_.wait(fd_, events, limit);
+  const short revents = deadline ? signals_.wait_until(fd_, events, *deadline) : signals_.wait(fd_, events);
   if (revents == 0) return false;
   // A hang-up with data still readable lets the read take the data first.
   if ((revents & kLineDead) != 0 && (revents & events) == 0) {
@@ -172,11 +167,20 @@ std::optional<std::uint8_t> PosixSerialPort::read_byte_within(std::chrono::milli
   return buffer_[next_++];
 }
 
-// False when no byte came before the deadline.
+bool PosixSerialPort::has_buffered_byte() {
+  if (fd_ < 0) return false;
+  if (next_ < end_) return true;
+  pollfd line{fd_, POLLIN, 0};
+  return ::poll(&line, 1, 0) > 0 && line.revents != 0;
+}
+
+// False when no byte came before the deadline. With nothing buffered the
+// byte is not there yet either, as a rule: the wait comes first, and the
+// read after it finds what arrived.
 bool PosixSerialPort::refill(Deadline deadline) {
-  while (!refill_now()) {
-    if (!wait_for(POLLIN, deadline)) return false;
-  }
+  do {
+    if (!wait_readable(deadline)) return false;
+  } while (!refill_now());
   return true;
 }
 
@@ -207,6 +211,9 @@ bool PosixSerialPort::refill_now() {
     if (errno != EINTR) throw port_io_error(device_, "cannot read from", std::strerror(errno));
   }
 }
+
+// Every wait of a read for the sensor's bytes.
+bool PosixSerialPort::wait_readable(Deadline deadline) { return wait_for(POLLIN, deadline); }
 
 void PosixSerialPort::discard_input() {
   require_open();

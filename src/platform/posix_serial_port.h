@@ -39,6 +39,7 @@ class PosixSerialPort final : public SerialPort {
   void open(const std::string& device) override;
   void write(std::span<const std::uint8_t> bytes) override;
   std::optional<std::uint8_t> read_byte_within(std::chrono::milliseconds limit) override;
+  bool has_buffered_byte() override;
   std::size_t read_available(std::span<std::uint8_t> bytes) override;
   void discard_input() override;
   void close() override;
@@ -62,6 +63,7 @@ class PosixSerialPort final : public SerialPort {
   void give_back_line();
   bool refill(Deadline deadline);
   bool refill_now();
+  bool wait_readable(Deadline deadline);
   bool wait_for(short events, Deadline deadline);
   void check_line_errors();
   std::optional<LineErrors> line_errors() const;

@@ -125,6 +125,37 @@ TEST_F(PtyPort, DiscardInputDropsWhatArrivedBeforeIt) {
   EXPECT_EQ(port.read_byte(), 99);
 }
 
+// What a burst of the sensor's bytes looks like to the port: bytes waiting
+// in the driver or in the port's own buffer both count, and looking never
+// takes a byte away.
+TEST_F(PtyPort, TellsWhetherAByteIsWaitingWithoutTakingIt) {
+  EXPECT_FALSE(port.has_buffered_byte());  // not open
+  port.open(pty.slave_path());
+  EXPECT_FALSE(port.has_buffered_byte());
+
+  const std::uint8_t first = 7;
+  ASSERT_EQ(::write(pty.master(), &first, 1), 1);
+  pollfd arrived{pty.slave(), POLLIN, 0};
+  ASSERT_EQ(::poll(&arrived, 1, 10'000), 1);  // in the driver, not yet read
+  EXPECT_TRUE(port.has_buffered_byte());
+  EXPECT_EQ(port.read_byte(), 7);
+  EXPECT_FALSE(port.has_buffered_byte());
+
+  const std::uint8_t three[] = {1, 2, 3};
+  ASSERT_EQ(::write(pty.master(), three, sizeof three), 3);
+  EXPECT_EQ(port.read_byte(), 1);
+  EXPECT_TRUE(port.has_buffered_byte());  // the rest came with it
+  EXPECT_EQ(port.read_byte(), 2);
+  EXPECT_EQ(port.read_byte(), 3);
+  EXPECT_FALSE(port.has_buffered_byte());
+
+  // A dead line is no reason to wait either: the read fails at once.
+  pty.close_master();
+  EXPECT_TRUE(port.has_buffered_byte());
+  EXPECT_EQ(error_code([&] { static_cast<void>(port.read_byte()); }), kDeviceIoError);
+  port.close();
+}
+
 TEST_F(PtyPort, TakesTheLineForItselfUntilClosed) {
   port.open(pty.slave_path());
   EXPECT_TRUE(exclusive());

@@ -7,6 +7,7 @@ namespace pelm {
 void TextGrid::scroll_up(const Cell& blank) {
   std::copy(cells_.begin() + kTextCols, cells_.end(), cells_.begin());
   std::fill(cells_.end() - kTextCols, cells_.end(), blank);
+  changes_.mark_all();
 }
 
 std::string TextGrid::row_bytes(int row) const {

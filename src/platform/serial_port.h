@@ -28,6 +28,10 @@ class SerialPort {
   virtual std::optional<std::uint8_t> read_byte_within(std::chrono::milliseconds limit) = 0;
   // Waits without a time limit until a byte has arrived.
   std::uint8_t read_byte() { return *read_byte_within(kNoLimit); }
+  // True when a read would not wait: a byte has arrived and not been read,
+  // or the line has failed so that the read fails at once. Never blocks;
+  // false on a port that is not open.
+  virtual bool has_buffered_byte() = 0;
   // Takes bytes that have arrived, at most bytes.size(), without waiting: 0
   // when none have. It may take fewer than have arrived; a loop calls it
   // until it returns 0 or fewer than asked before it waits again. For loops

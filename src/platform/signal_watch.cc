@@ -73,21 +73,31 @@ void SignalWatch::drain_resizes() {
   }
 }
 
+timespec poll_timeout(std::chrono::steady_clock::duration left) {
+  const auto ns = std::chrono::ceil<std::chrono::nanoseconds>(left).count();
+  if (ns <= 0) return timespec{0, 0};
+  constexpr long long kPerSecond = 1'000'000'000;
+  return timespec{static_cast<time_t>(ns / kPerSecond), static_cast<long>(ns % kPerSecond)};
+}
+
 short SignalWatch::wait(int fd, short events, std::chrono::milliseconds timeout) {
-  using Clock = std::chrono::steady_clock;
-  const bool forever = timeout.count() < 0;
-  const auto deadline = Clock::now() + timeout;
+  if (timeout.count() < 0) return wait_events(fd, events, std::nullopt);
+  return wait_events(fd, events, std::chrono::steady_clock::now() + timeout);
+}
+
+short SignalWatch::wait_until(int fd, short events, std::chrono::steady_clock::time_point deadline) {
+  return wait_events(fd, events, deadline);
+}
+
+short SignalWatch::wait_events(int fd, short events, std::optional<std::chrono::steady_clock::time_point> deadline) {
   for (;;) {
     pollfd fds[3] = {{ends_->wake_fd(), POLLIN, 0}, {resize_fd_, POLLIN, 0}, {fd, events, 0}};
-    int wait_ms = -1;
-    if (!forever) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-      wait_ms = left.count() > 0 ? static_cast<int>(left.count()) : 0;
-    }
-    const int n = ::poll(fds, fd >= 0 ? 3 : 2, wait_ms);
+    timespec left{};
+    if (deadline) left = poll_timeout(*deadline - std::chrono::steady_clock::now());
+    const int n = ::ppoll(fds, fd >= 0 ? 3 : 2, deadline ? &left : nullptr, nullptr);
     if (n < 0) {
       if (errno == EINTR) continue;
-      throw std::system_error(errno, std::generic_category(), "poll");
+      throw std::system_error(errno, std::generic_category(), "ppoll");
     }
     if (fds[0].revents != 0) throw Terminated(ends_->first());
     if (fds[1].revents != 0) drain_resizes();

@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <time.h>
 
 #include <array>
 #include <chrono>
@@ -57,6 +58,10 @@ class SignalWatch {
   // `timeout` (negative: for ever), and returns 0 on a time-out. Throws
   // Terminated, with the first end signal, once one has come.
   short wait(int fd, short events, std::chrono::milliseconds timeout = std::chrono::milliseconds(-1));
+  // The same up to a point in time, to the nanosecond: returns 0 only once
+  // the deadline has passed, so a caller that waits for something due then
+  // never wakes early to find it still due.
+  short wait_until(int fd, short events, std::chrono::steady_clock::time_point deadline);
 
   void sleep_for(std::chrono::milliseconds duration);
 
@@ -79,6 +84,7 @@ class SignalWatch {
   void take_signals(bool keep);
   // Reads the resizes that are waiting and tells the handler of each.
   void drain_resizes();
+  short wait_events(int fd, short events, std::optional<std::chrono::steady_clock::time_point> deadline);
 
   bool give_back_ = true;
   sigset_t old_mask_{};
@@ -87,5 +93,10 @@ class SignalWatch {
   std::function<void()> on_resize_;
   std::optional<EndSignals> ends_;  // made once the signals are blocked
 };
+
+// The time left before a deadline as ppoll() takes it: rounded up to the
+// nanosecond and never negative, so a wait that times out has lasted at
+// least that long and a wait for a later deadline is never a zero wait.
+timespec poll_timeout(std::chrono::steady_clock::duration left);
 
 }  // namespace pelm

@@ -8,6 +8,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +30,8 @@ namespace {
 
 constexpr int kEscapeDelayMs = 25;
 constexpr Key kKeyEscape = 27;
+// Bytes of the shortest absolute cursor move ("ESC [ r ; c H").
+constexpr int kShortestMove = 6;
 // The graphics page has two colours: its pixels and its text show light on
 // black whatever the text colours in force.
 constexpr int kGraphicsInk = 15;
@@ -49,23 +52,39 @@ chtype line_drawing(char letter) {
   return drawn;
 }
 
+// A capability's bytes without its padding marks ("$<5>"): they are for
+// terminals that needed time, and these bytes go out with a plain write.
+std::string without_padding(std::string_view text) {
+  std::string bytes;
+  while (!text.empty()) {
+    const std::size_t pad = text.find("$<");
+    bytes.append(text.substr(0, pad));
+    if (pad == std::string_view::npos) break;
+    const std::size_t close = text.find('>', pad);
+    text.remove_prefix(close == std::string_view::npos ? text.size() : close + 1);
+  }
+  return bytes;
+}
+
+// A string capability of the terminal, padding marks and all; empty where
+// the terminal has none. Parameters are filled in before the marks go.
+std::string capability(const char* name) {
+  const char* value = tigetstr(name);
+  if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return {};
+  return value;
+}
+
+std::string with_parameter(const std::string& format, int value) {
+  return format.empty() ? std::string() : without_padding(tiparm(format.c_str(), value));
+}
+
 // What endwin would send, read from the terminal's description while curses
 // holds it: attributes and colours back to normal, the cursor shown, the
 // keypad and the normal screen back. Padding marks are dropped, as these
 // bytes go out with a plain write.
 std::string reset_sequence() {
   std::string bytes;
-  for (const char* name : {"sgr0", "op", "oc", "cnorm", "rmkx", "rmcup"}) {
-    const char* cap = tigetstr(name);
-    if (cap == nullptr || cap == reinterpret_cast<const char*>(-1)) continue;
-    for (std::string_view rest(cap); !rest.empty();) {
-      const std::size_t pad = rest.find("$<");
-      bytes.append(rest.substr(0, pad));
-      if (pad == std::string_view::npos) break;
-      const std::size_t close = rest.find('>', pad);
-      rest.remove_prefix(close == std::string_view::npos ? rest.size() : close + 1);
-    }
-  }
+  for (const char* name : {"sgr0", "op", "oc", "cnorm", "rmkx", "rmcup"}) bytes += without_padding(capability(name));
   return bytes;
 }
 
@@ -79,19 +98,27 @@ int open_non_blocking(int fd) {
 
 }  // namespace
 
-TerminalDevice::TerminalDevice(SignalWatch& signals, ExitCleanup* cleanup, const std::array<char, 16>& block_shades)
-    : signals_(signals), cleanup_(cleanup) {
+TerminalDevice::TerminalDevice(SignalWatch& signals, Streams streams, ExitCleanup* cleanup,
+                               const std::array<char, 16>& block_shades)
+    : signals_(signals), in_fd_(fileno(streams.in)), out_fd_(fileno(streams.out)), cleanup_(cleanup) {
   repertoire_.unicode = use_locale_characters();
   repertoire_.block_shades = block_shades;
-  const std::optional<std::string> type = type_to_drive(signals_);
+  // Only the program's own terminal is asked what it is.
+  const bool own = streams.in == stdin && streams.out == stdout;
+  std::optional<std::string> type;
+  if (streams.type != nullptr) {
+    type = streams.type;
+  } else if (own) {
+    type = type_to_drive(signals_);
+  }
   termios found{};
-  const bool have_modes = tcgetattr(fileno(stdout), &found) == 0;
-  if (type) terminal_ = newterm(type->c_str(), stdout, stdin);
-  if (terminal_ == nullptr) terminal_ = newterm(nullptr, stdout, stdin);
+  const bool have_modes = tcgetattr(out_fd_, &found) == 0;
+  if (type) terminal_ = newterm(type->c_str(), streams.out, streams.in);
+  if (terminal_ == nullptr && streams.type == nullptr) terminal_ = newterm(nullptr, streams.out, streams.in);
   if (terminal_ == nullptr) {
-    const char* term = std::getenv("TERM");
-    throw std::runtime_error(terminal_refusal().value_or("cannot drive this terminal (TERM=" +
-                                                         std::string(term ? term : "") + ")"));
+    const char* term = streams.type != nullptr ? streams.type : std::getenv("TERM");
+    const std::string fallback = "cannot drive this terminal (TERM=" + std::string(term ? term : "") + ")";
+    throw std::runtime_error(own ? terminal_refusal().value_or(fallback) : fallback);
   }
   set_term(terminal_);
   cbreak();  // keys one by one, but Ctrl-C still interrupts
@@ -100,11 +127,17 @@ TerminalDevice::TerminalDevice(SignalWatch& signals, ExitCleanup* cleanup, const
   intrflush(stdscr, FALSE);
   keypad(stdscr, TRUE);
   nodelay(stdscr, TRUE);
+  typeahead(-1);  // curses would look at the keyboard before each update
   set_escdelay(kEscapeDelayMs);
   curs_set(0);
-  leaveok(stdscr, TRUE);
   start_colors();
   repertoire_.colors = color_mode_ != ColorMode::kNone;
+  // Curses' own first update (the screen cleared) goes out now; after it
+  // curses has nothing left to draw, so it never draws again.
+  refresh();
+  blank_from_curses_ = true;
+  output_.emplace(terminal_codes());
+  output_->set_size(LINES, COLS);
   wanted_.fill(glyph({U' ', false}, 7, 0, false));
   signals_.on_resize([this] { resize(); });
   register_for_emergency(have_modes ? &found : nullptr);
@@ -112,8 +145,8 @@ TerminalDevice::TerminalDevice(SignalWatch& signals, ExitCleanup* cleanup, const
 
 void TerminalDevice::register_for_emergency(const termios* found) {
   if (cleanup_ == nullptr || found == nullptr) return;
-  reset_fd_ = open_non_blocking(fileno(stdout));
-  cleanup_->keep_terminal(fileno(stdout), *found, reset_sequence(), reset_fd_);
+  reset_fd_ = open_non_blocking(out_fd_);
+  cleanup_->keep_terminal(out_fd_, *found, reset_sequence(), reset_fd_);
 }
 
 TerminalDevice::~TerminalDevice() {
@@ -124,10 +157,15 @@ TerminalDevice::~TerminalDevice() {
 void TerminalDevice::restore() {
   if (terminal_ == nullptr) return;
   if (picture_) {
-    Screen text;  // a text page takes the picture down
-    write_straight(picture_->before_paint(text));
-    write_straight(picture_->after_paint(false, true));
+    picture_->before_paint(Screen{});  // a text page takes the picture down
+    output_->pass_through(picture_->after_paint(false, true));
   }
+  // The terminal goes back in its own colours, with the cursor on the
+  // bottom row where curses leaves it anyway: curses drew none of the
+  // screen, so its own move there starts from a place it only guesses.
+  output_->reset();
+  output_->move(LINES, 1);
+  write_out();
   endwin();  // also puts back colours redefined by init_color
   delscreen(terminal_);
   terminal_ = nullptr;
@@ -140,7 +178,6 @@ void TerminalDevice::restore() {
 void TerminalDevice::start_colors() {
   if (has_colors()) start_color();
   color_mode_ = choose_color_mode(has_colors(), can_change_color(), COLORS);
-  pairs_.fill(-1);
   if (color_mode_ == ColorMode::kNone) return;
   for (int screen_color = 0; screen_color < 16; ++screen_color) {
     colors_[screen_color] = terminal_color(color_mode_, screen_color);
@@ -150,84 +187,117 @@ void TerminalDevice::start_colors() {
   }
 }
 
-// Pairs are made as colour combinations first appear; a terminal that runs
-// out of pairs shows the rest in its default colours.
-short TerminalDevice::pair_for(int fg, int bg) {
-  short& pair = pairs_[fg * 8 + bg];
-  if (pair >= 0) return pair;
-  if (next_pair_ >= COLOR_PAIRS) return 0;
-  init_pair(next_pair_, colors_[fg].number, colors_[bg].number);
-  pair = next_pair_++;
-  return pair;
+TerminalCodes TerminalDevice::terminal_codes() const {
+  TerminalCodes codes;
+  codes.move = [cup = capability("cup")](int row, int col) { return without_padding(tiparm(cup.c_str(), row, col)); };
+  const auto plain = [](const char* name) { return without_padding(capability(name)); };
+  codes.cursor_left = plain("cub1");
+  codes.clear = plain("clear");
+  codes.clear_to_end_of_row = plain("el");
+  codes.normal = plain("sgr0");
+  codes.bold = plain("bold");
+  codes.blink = plain("blink");
+  codes.reverse = plain("rev");
+  codes.enter_line_drawing = plain("smacs");
+  codes.exit_line_drawing = plain("rmacs");
+  if (color_mode_ != ColorMode::kNone) {
+    const std::string setaf = capability("setaf");
+    const std::string setab = capability("setab");
+    for (int c = 0; c < 16; ++c) codes.foreground[c] = with_parameter(setaf, colors_[c].number);
+    for (int c = 0; c < 8; ++c) codes.background[c] = with_parameter(setab, colors_[c].number);
+    codes.plain_colours = with_parameter(setaf, COLOR_WHITE) + with_parameter(setab, COLOR_BLACK);
+  }
+  codes.show_cursor = plain("cnorm");
+  codes.hide_cursor = plain("civis");
+  codes.bell = plain("bel");
+  if (codes.bell.empty()) codes.bell = plain("flash");
+  codes.last_cell_scrolls = tigetflag("am") > 0 && tigetflag("xenl") <= 0;
+  codes.erase_keeps_colours = tigetflag("bce") > 0;
+  return codes;
 }
 
-TerminalDevice::Glyph TerminalDevice::glyph(TerminalChar ch, int fg, int bg, bool blink) {
-  if (color_mode_ == ColorMode::kNone) return {ch.ch, ch.acs, 0, false, blink};
+Glyph TerminalDevice::glyph(TerminalChar ch, int fg, int bg, bool blink) const {
   fg &= 15;  // the model keeps them in range; the tables must never be overrun
   bg &= 7;
-  return {ch.ch, ch.acs, pair_for(fg, bg), colors_[fg].bold, blink};
+  Glyph out{ch.ch, static_cast<std::uint8_t>(fg), static_cast<std::uint8_t>(bg), colors_[fg].bold, blink};
+  if (ch.acs) {
+    const chtype drawn = line_drawing(static_cast<char>(ch.ch));
+    out.ch = static_cast<char32_t>(drawn & A_CHARTEXT);
+    out.line_drawing = (drawn & A_ALTCHARSET) != 0;
+  }
+  return out;
 }
 
+// Only the cells the model marks as changed are looked at, unless the model
+// is not the one rendered last or shows its other page.
 void TerminalDevice::render(const Screen& screen) {
   take_message(screen);
   cursor_.reset();
   if (screen.cursor_shown) cursor_.emplace(screen.cursor_row, screen.cursor_col);
+  const bool whole = rendered_screen_ != &screen || rendered_mode_ != screen.mode;
+  const bool text = screen.mode == ScreenMode::kText;
   for (int row = 1; row <= kTextRows; ++row) {
-    for (int col = 1; col <= kTextCols; ++col) {
-      Glyph& out = wanted_[cell_index(row, col)];
-      if (screen.mode == ScreenMode::kText) {
-        const Cell& cell = screen.text.at(row, col);
-        out = glyph(text_glyph(repertoire_, cell.ch, cell.fg), cell.fg, cell.bg, cell.blink);
-        continue;
+    ColumnSpan columns;  // the whole row
+    if (!whole) {
+      columns = text ? screen.text.changed_columns(row) : screen.overlay.changed_columns(row);
+      if (!text) {
+        const ColumnSpan pixels = screen.bitmap.changed_columns(row);
+        columns = {std::min(columns.first, pixels.first), std::max(columns.last, pixels.last)};
       }
+    }
+    if (!columns.empty()) render_row(screen, row, columns);
+  }
+  if (text) {
+    screen.text.forget_changes();
+  } else {
+    screen.overlay.forget_changes();
+    screen.bitmap.forget_changes();
+  }
+  rendered_screen_ = &screen;
+  rendered_mode_ = screen.mode;
+}
+
+void TerminalDevice::render_row(const Screen& screen, int row, ColumnSpan columns) {
+  for (int col = columns.first; col <= columns.last; ++col) {
+    Glyph& out = wanted_[cell_index(row, col)];
+    if (screen.mode == ScreenMode::kText) {
+      const Cell& cell = screen.text.at(row, col);
+      out = glyph(text_glyph(repertoire_, cell.ch, cell.fg), cell.fg, cell.bg, cell.blink);
+    } else {
       const std::uint8_t text = screen.overlay.at(row, col).ch;
-      const TerminalChar ch = text == Screen::kNoText ? picture_glyph(repertoire_, braille_cell(screen.bitmap, row, col))
-                                                      : text_glyph(repertoire_, text, kGraphicsInk);
+      const TerminalChar ch = text == Screen::kNoText
+                                  ? picture_glyph(repertoire_, braille_cell(screen.bitmap, row, col))
+                                  : text_glyph(repertoire_, text, kGraphicsInk);
       out = glyph(ch, kGraphicsInk, kGraphicsPaper, false);
     }
   }
+  unpainted_.mark(row, columns.first);
+  unpainted_.mark(row, columns.last);
 }
 
 void TerminalDevice::ring_bells(const Screen& screen) {
   if (screen.beeps < beeps_rung_) beeps_rung_ = screen.beeps;  // a different model
-  for (; beeps_rung_ < screen.beeps; ++beeps_rung_) beep();
+  for (; beeps_rung_ < screen.beeps; ++beeps_rung_) output_->bell();
 }
 
-bool TerminalDevice::fits() const { return getmaxy(stdscr) >= kTextRows && getmaxx(stdscr) >= kTextCols; }
-
-void TerminalDevice::draw(int row, int col, const Glyph& g) {
-  attr_t attrs = A_NORMAL;
-  if (g.bold) attrs |= A_BOLD;
-  if (g.blink) attrs |= A_BLINK;
-  if (g.acs) {
-    mvwaddch(stdscr, row - 1, col - 1, line_drawing(static_cast<char>(g.ch)) | attrs | COLOR_PAIR(g.pair));
-    return;
-  }
-  const wchar_t text[2] = {static_cast<wchar_t>(g.ch), L'\0'};
-  cchar_t cell;
-  setcchar(&cell, text, attrs, g.pair, nullptr);
-  // The bottom right cell reports an error because the cursor cannot move
-  // past it; the character is drawn all the same.
-  mvwadd_wch(stdscr, row - 1, col - 1, &cell);
-}
+bool TerminalDevice::fits() const { return LINES >= kTextRows && COLS >= kTextCols; }
 
 void TerminalDevice::paint_too_small() {
-  const std::string note = "terminal too small: " + std::to_string(getmaxx(stdscr)) + "x" +
-                           std::to_string(getmaxy(stdscr)) + " here, " + std::to_string(kTextCols) + "x" +
-                           std::to_string(kTextRows) + " needed";
+  const std::string note = "terminal too small: " + std::to_string(COLS) + "x" + std::to_string(LINES) + " here, " +
+                           std::to_string(kTextCols) + "x" + std::to_string(kTextRows) + " needed";
   if (showing_too_small_ && note == too_small_note_) return;
   too_small_note_ = note;
-  erase();
-  int row = 0;
-  for (const std::string& line : wrap_words(note, getmaxx(stdscr))) {
-    if (row < getmaxy(stdscr)) mvaddstr(row++, 0, line.c_str());
+  output_->reset();
+  output_->clear_screen();
+  int row = 1;
+  for (const std::string& line : wrap_words(note, COLS)) {
+    if (row <= LINES) output_->text(row++, 1, line);
   }
-  refresh();
   showing_too_small_ = true;
   painted_valid_ = false;
 }
 
-// Only the cells that changed since the last paint go out, so that a frame
+// Only cells that differ from what the terminal shows go out, so a frame
 // painted cell by cell costs a few bytes per cell.
 void TerminalDevice::paint() {
   if (!fits()) {
@@ -235,46 +305,87 @@ void TerminalDevice::paint() {
     return;
   }
   if (!painted_valid_) {
-    clear();
+    // Right after curses' own first update the terminal is blank already.
+    if (!blank_from_curses_) output_->clear_screen();
+    blank_from_curses_ = false;
     message_rows_below_ = -1;  // the message line is gone with the rest
   }
   for (int row = 1; row <= kTextRows; ++row) {
-    for (int col = 1; col <= kTextCols; ++col) {
+    const ColumnSpan columns = painted_valid_ ? unpainted_.row(row) : ColumnSpan{};
+    for (int col = columns.first; col <= columns.last; ++col) {
       const int i = cell_index(row, col);
-      if (painted_valid_ && painted_[i] == wanted_[i]) continue;
-      draw(row, col, wanted_[i]);
+      if (painted_valid_ && painted_[i] == wanted_[i] && !worth_writing_again(row, col, columns.last)) continue;
+      output_->put(row, col, wanted_[i]);
       painted_[i] = wanted_[i];
     }
   }
+  unpainted_.forget();
   painted_valid_ = true;
   showing_too_small_ = false;
   paint_message();
   place_cursor();
-  refresh();
+}
+
+// A few unchanged cells between two changes on a row are written again
+// when their characters cost less than a move over them, as between the
+// words of a line of text.
+bool TerminalDevice::worth_writing_again(int row, int col, int last) const {
+  const Glyph& here = wanted_[cell_index(row, col)];
+  if (!output_->continues(row, col, here)) return false;
+  int bytes = 0;
+  for (int next = col; next <= last; ++next) {
+    const Glyph& cell = wanted_[cell_index(row, next)];
+    if (painted_[cell_index(row, next)] != cell) return true;
+    bytes += utf8_length(cell.ch);
+    const bool same_attributes =
+        cell.fg == here.fg && cell.bg == here.bg && cell.bold == here.bold && cell.blink == here.blink;
+    if (bytes >= kShortestMove || !same_attributes) return false;
+  }
+  return false;
 }
 
 // The cursor shows only where the operator types a line.
 void TerminalDevice::place_cursor() {
-  if (cursor_) move(cursor_->first - 1, std::min(cursor_->second, kTextCols) - 1);
+  if (cursor_) output_->move(cursor_->first, std::min(cursor_->second, kTextCols));
   const bool shown = cursor_.has_value();
-  if (shown != cursor_visible_) {
-    curs_set(shown ? 1 : 0);
-    leaveok(stdscr, shown ? FALSE : TRUE);
-  }
+  if (shown != cursor_visible_) output_->show_cursor(shown);
   cursor_visible_ = shown;
 }
 
+// One write for everything a present changed. A terminal that is gone
+// takes nothing more; its hang-up ends the program through the signal
+// watch.
+void TerminalDevice::write_out() {
+  const std::string& bytes = output_->bytes();
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(out_fd_, bytes.data() + done, bytes.size() - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+    } else if (n < 0 && errno == EAGAIN) {
+      signals_.wait(out_fd_, POLLOUT);
+    } else if (n < 0 && errno != EINTR) {
+      break;
+    }
+  }
+  output_->clear_bytes();
+}
+
 // The resize signal is read from the signal watch, so curses learns of the
-// new size only here.
+// new size only here. Curses' own update after the resize goes out first,
+// so that it has nothing left to draw over the screen painted after it.
 void TerminalDevice::resize() {
   if (terminal_ == nullptr) return;
   winsize size{};
-  if (ioctl(fileno(stdout), TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+  if (ioctl(out_fd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
     resizeterm(size.ws_row, size.ws_col);
   }
+  refresh();
+  output_->set_size(LINES, COLS);
   painted_valid_ = false;
   showing_too_small_ = false;
   paint_with_picture(nullptr);
+  write_out();
 }
 
 void TerminalDevice::present(const Screen& screen) {
@@ -282,6 +393,7 @@ void TerminalDevice::present(const Screen& screen) {
   render(screen);
   paint_with_picture(&screen);
   ring_bells(screen);
+  write_out();
 }
 
 void TerminalDevice::show_pictures(const PictureSetup& setup) {
@@ -303,29 +415,14 @@ void TerminalDevice::paint_with_picture(const Screen* screen) {
     paint();
     return;
   }
-  if (screen != nullptr) {
-    const std::string blank = picture_->before_paint(*screen);
-    if (!blank.empty()) {
-      write_straight(blank);
-      painted_valid_ = false;
-    }
-  }
+  if (screen != nullptr && picture_->before_paint(*screen)) painted_valid_ = false;
   // A message line over the screen's last rows keeps the picture off them;
   // when it goes, the braille painted in its place is covered again.
   const int rows_over = message_rows_over_;
   const bool repainted = !painted_valid_;
   paint();
-  write_straight(picture_->after_paint(repainted || message_rows_over_ != rows_over, fits(),
-                                       kTextRows - message_rows_over_));
-}
-
-// Past curses, which has sent all it had: the picture's bytes mean nothing
-// to it, and they leave the cursor and its idea of the cells as they were.
-void TerminalDevice::write_straight(std::string_view bytes) {
-  if (bytes.empty()) return;
-  std::fflush(stdout);
-  std::fwrite(bytes.data(), 1, bytes.size(), stdout);
-  std::fflush(stdout);
+  output_->pass_through(picture_->after_paint(repainted || message_rows_over_ != rows_over, fits(),
+                                              kTextRows - message_rows_over_));
 }
 
 std::optional<Key> TerminalDevice::curses_key() {
@@ -358,7 +455,7 @@ bool TerminalDevice::drop_late_answers() {
     if (verdict == LateAnswers::Verdict::kAnswers) return true;
     if (verdict == LateAnswers::Verdict::kKeys || bytes.size() > kLongestAnswers) break;
     std::optional<Key> key = curses_key();
-    if (!key && (signals_.wait(STDIN_FILENO, POLLIN, kRestOfAnAnswer) & POLLIN) != 0) key = curses_key();
+    if (!key && (signals_.wait(in_fd_, POLLIN, kRestOfAnAnswer) & POLLIN) != 0) key = curses_key();
     if (!key) break;
     keys.push_back(*key);
     bytes += *key >= 0 && *key < 128 ? static_cast<char>(*key) : '\xFF';  // no answer holds it
@@ -380,7 +477,7 @@ std::optional<Key> TerminalDevice::read_key() {
 
 std::optional<Key> TerminalDevice::poll_key() {
   // A zero wait still takes in Ctrl-C and resizes that are waiting.
-  signals_.wait(STDIN_FILENO, POLLIN, std::chrono::milliseconds(0));
+  signals_.wait(in_fd_, POLLIN, std::chrono::milliseconds(0));
   return read_key();
 }
 
@@ -389,7 +486,7 @@ Key TerminalDevice::wait_key(const Screen& screen) {
   present(screen);
   for (;;) {
     if (const auto key = read_key()) return *key;
-    check_key_events(signals_.wait(STDIN_FILENO, POLLIN));
+    check_key_events(signals_.wait(in_fd_, POLLIN));
   }
 }
 
@@ -399,7 +496,7 @@ Key TerminalDevice::wait_key(const Screen& screen) {
 void TerminalDevice::check_key_events(short revents) const {
   if (revents == 0) return;
   int pending = 0;
-  if ((revents & POLLIN) == 0 || ioctl(STDIN_FILENO, FIONREAD, &pending) != 0 || pending == 0) {
+  if ((revents & POLLIN) == 0 || ioctl(in_fd_, FIONREAD, &pending) != 0 || pending == 0) {
     throw Terminated(SIGHUP);
   }
 }

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <deque>
+#include <cstdio>
 #include <optional>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "platform/console_device.h"
 #include "platform/signal_watch.h"
 #include "platform/terminal_glyphs.h"
+#include "platform/terminal_output.h"
 #include "platform/terminal_palette.h"
 #include "platform/terminal_picture.h"
 
@@ -30,6 +32,11 @@ class ExitCleanup;
 // `block_shades`; where the locale is not UTF-8, only ASCII and the
 // terminal's own line drawing characters are sent.
 //
+// Curses sets the terminal up, reads the keys and gives the terminal back;
+// the screen itself is drawn here, from what changed in the model, and each
+// present goes out in a single write. Curses never draws after the start,
+// so nothing but this device may write to the terminal meanwhile.
+//
 // Construct it after the SignalWatch, so that resizes and Ctrl-C never reach
 // curses' own handlers, and destroy it (or call restore) before the program
 // prints anything to the terminal. Where `cleanup` is given, the terminal's
@@ -42,8 +49,20 @@ class TerminalDevice : public ConsoleDevice {
   static constexpr std::array<char, 16> kPlainShades = {' ', '.', ':', '-', '=', '+', '*', 'o',
                                                         'x', 'O', '#', '%', '&', '@', '8', 'M'};
 
+  // The terminal to drive: the program's own, or another one (a
+  // pseudo-terminal in tests and benchmarks), of the type named or, for
+  // the program's own, the one it says it is.
+  struct Streams {
+    std::FILE* in = stdin;
+    std::FILE* out = stdout;
+    const char* type = nullptr;
+  };
+
   explicit TerminalDevice(SignalWatch& signals, ExitCleanup* cleanup = nullptr,
-                          const std::array<char, 16>& block_shades = kPlainShades);
+                          const std::array<char, 16>& block_shades = kPlainShades)
+      : TerminalDevice(signals, Streams{}, cleanup, block_shades) {}
+  TerminalDevice(SignalWatch& signals, Streams streams, ExitCleanup* cleanup = nullptr,
+                 const std::array<char, 16>& block_shades = kPlainShades);
   ~TerminalDevice() override;
   TerminalDevice(const TerminalDevice&) = delete;
   TerminalDevice& operator=(const TerminalDevice&) = delete;
@@ -55,7 +74,7 @@ class TerminalDevice : public ConsoleDevice {
   // For a wait on the keys beside other input: the descriptor keys come
   // from, and a look at what a poll reported for it, which raises
   // Terminated(SIGHUP) when no key can come any more, as wait_key does.
-  int key_descriptor() const { return 0; }
+  int key_descriptor() const { return in_fd_; }
   void check_key_events(short revents) const;
 
   // Gives the terminal back as it was found: modes, cursor, colours, the
@@ -69,27 +88,20 @@ class TerminalDevice : public ConsoleDevice {
   void show_pictures(const PictureSetup& setup);
 
  private:
-  // One character cell as it is drawn.
-  struct Glyph {
-    char32_t ch = U' ';
-    bool acs = false;  // ch is the letter of a line drawing character
-    short pair = 0;
-    bool bold = false;
-    bool blink = false;
-    bool operator==(const Glyph&) const = default;
-  };
   using Page = std::array<Glyph, kTextRows * kTextCols>;
 
   void start_colors();
-  short pair_for(int fg, int bg);
-  Glyph glyph(TerminalChar ch, int fg, int bg, bool blink);
+  TerminalCodes terminal_codes() const;
+  Glyph glyph(TerminalChar ch, int fg, int bg, bool blink) const;
   void render(const Screen& screen);
+  void render_row(const Screen& screen, int row, ColumnSpan columns);
   void ring_bells(const Screen& screen);
   bool fits() const;
   void paint();
   void paint_too_small();
+  bool worth_writing_again(int row, int col, int last) const;
   void place_cursor();
-  void draw(int row, int col, const Glyph& glyph);
+  void write_out();
   void resize();
   std::optional<Key> read_key();
   void take_message(const Screen& screen);
@@ -99,29 +111,35 @@ class TerminalDevice : public ConsoleDevice {
   std::optional<Key> curses_key();
   bool drop_late_answers();
   void paint_with_picture(const Screen* screen);
-  void write_straight(std::string_view bytes);
 
   SignalWatch& signals_;
+  int in_fd_ = -1;
+  int out_fd_ = -1;
   ExitCleanup* cleanup_;
   int reset_fd_ = -1;
   struct screen* terminal_ = nullptr;
   GlyphRepertoire repertoire_;
   ColorMode color_mode_ = ColorMode::kNone;
   std::array<TerminalColor, 16> colors_{};  // by screen colour
-  std::array<short, 16 * 8> pairs_{};       // by screen fg and bg; -1 not made yet
-  short next_pair_ = 1;
+  std::optional<TerminalOutput> output_;
   Page wanted_{};   // the last model presented
   Page painted_{};  // what the terminal shows of it
+  ChangedCells unpainted_;  // cells of wanted_ that may differ from painted_
   bool painted_valid_ = false;
+  bool blank_from_curses_ = false;  // nothing drawn since curses cleared the terminal
   bool showing_too_small_ = false;
   std::string too_small_note_;
-  std::string message_;               // the message line of the last model presented
-  unsigned long message_number_ = 0;  // its Screen::messages
-  unsigned long message_painted_ = 0;  // the number last drawn on the rows below
-  int message_rows_below_ = -1;       // rows below the screen that show it; -1 after a clear
+  std::string message_;                  // the message line of the last model presented
+  unsigned long message_number_ = 0;     // its Screen::messages
+  unsigned long message_painted_ = 0;    // the number last drawn on the rows below
+  int message_rows_below_ = -1;          // rows below the screen that show it; -1 after a clear
   unsigned long message_dismissed_ = 0;  // drawn over the screen no more after a key
-  int message_rows_over_ = 0;         // screen rows it covers now
-  bool message_covered_ = false;      // it may cover screen rows (not dismissed) as last drawn
+  int message_rows_over_ = 0;            // screen rows it covers now
+  bool message_covered_ = false;         // it may cover screen rows (not dismissed) as last drawn
+  // The model rendered last, to tell a new one (or the other page) from
+  // the one whose changes are marked.
+  const Screen* rendered_screen_ = nullptr;
+  ScreenMode rendered_mode_ = ScreenMode::kText;
   std::optional<std::pair<int, int>> cursor_;  // (row, column) to show it at
   bool cursor_visible_ = false;
   unsigned long beeps_rung_ = 0;

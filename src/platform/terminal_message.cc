@@ -42,12 +42,11 @@ std::vector<std::string> fitted_lines(std::string_view text, int width, int rows
   return lines;
 }
 
-// One row of the terminal (from 0) as a bar holding `line`.
-void draw_bar(int row, const std::string& line, int width) {
-  attrset(A_REVERSE);
-  mvaddnstr(row, 0, line.c_str(), width);
-  for (int col = std::min(static_cast<int>(line.size()), width); col < width; ++col) addch(' ');
-  attrset(A_NORMAL);
+// `line` filled with spaces to `width` columns, for a bar.
+std::string bar_text(const std::string& line, int width) {
+  int columns = 0;
+  for (char c : line) columns += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return line + std::string(static_cast<std::size_t>(std::max(0, width - columns)), ' ');
 }
 
 }  // namespace
@@ -62,8 +61,8 @@ void TerminalDevice::take_message(const Screen& screen) {
 // screen, and where it needs more rows than those, on the screen's last
 // rows too until the next key, after which it keeps to the rows below.
 void TerminalDevice::paint_message() {
-  const int width = getmaxx(stdscr);
-  const int below = getmaxy(stdscr) - kTextRows;
+  const int width = COLS;
+  const int below = LINES - kTextRows;
   const bool may_cover = message_number_ != message_dismissed_;
   const bool unchanged = message_painted_ == message_number_ && message_rows_below_ >= 0 &&
                          message_covered_ == may_cover;
@@ -74,15 +73,20 @@ void TerminalDevice::paint_message() {
   const std::vector<std::string> lines = text.empty() ? std::vector<std::string>{} : fitted_lines(text, width, room);
   const int rows = static_cast<int>(lines.size());
   const int over = std::max(0, rows - below);
-  for (int k = 0; k < rows; ++k) draw_bar(kTextRows - over + k, lines[static_cast<std::size_t>(k)], width);
-  for (int k = std::max(0, rows - over); k < std::max(message_rows_below_, 0); ++k) {
-    move(kTextRows + k, 0);
-    clrtoeol();
+  for (int k = 0; k < rows; ++k) {
+    output_->text(kTextRows - over + k + 1, 1, bar_text(lines[static_cast<std::size_t>(k)], width), true);
   }
-  for (int row = kTextRows - over; row < kTextRows; ++row) {
-    // The cells under the bar are drawn again at the next paint, which
-    // costs nothing on the line until the bar goes.
-    for (int col = 0; col < kTextCols; ++col) painted_[static_cast<std::size_t>(row * kTextCols + col)] = Glyph{U'\0', true};
+  for (int k = std::max(0, rows - over); k < std::max(message_rows_below_, 0); ++k) {
+    output_->clear_row_from(kTextRows + k + 1, 1);
+  }
+  for (int row = kTextRows - over + 1; row <= kTextRows; ++row) {
+    // The cells under the bar are drawn again at the next paint, and the
+    // bar after them, until the bar goes.
+    for (int col = 1; col <= kTextCols; ++col) {
+      painted_[static_cast<std::size_t>((row - 1) * kTextCols + col - 1)] = Glyph{U'\0', 0, 0, false, false, true};
+    }
+    unpainted_.mark(row, 1);
+    unpainted_.mark(row, kTextCols);
   }
   message_rows_below_ = rows - over;
   message_rows_over_ = over;
@@ -94,6 +98,7 @@ void TerminalDevice::dismiss_message() {
   if (message_rows_over_ == 0) return;
   message_dismissed_ = message_number_;
   paint_with_picture(nullptr);
+  write_out();
 }
 
 }  // namespace pelm

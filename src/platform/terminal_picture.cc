@@ -31,14 +31,6 @@ bool shows_no_pictures(const char* term) {
   return name.empty() || name == "dumb" || name.starts_with("linux");
 }
 
-std::string blank_cells() {
-  std::string out = "\0337\033[0m";
-  for (int row = 1; row <= kTextRows; ++row) {
-    out += "\033[" + std::to_string(row) + ";1H" + std::string(kTextCols, ' ');
-  }
-  return out + std::string(kBackToCursor);
-}
-
 Image top_rows(const Image& image, int height) {
   const auto first = image.rgb().begin();
   return Image(image.width(), height, std::vector<std::uint8_t>(first, first + 3L * image.width() * height));
@@ -68,7 +60,7 @@ PictureSetup ask_picture_setup(std::string_view option, SignalWatch& signals) {
 TerminalPicture::TerminalPicture(const PictureSetup& setup, BitmapFont font8x8)
     : setup_(setup), font_(std::move(font8x8)) {}
 
-std::string TerminalPicture::before_paint(const Screen& screen) {
+bool TerminalPicture::before_paint(const Screen& screen) {
   wanted_ = screen.mode == ScreenMode::kGraphics;
   if (wanted_ && (screen.bitmap != bitmap_ || screen.overlay != overlay_ || encoded_.empty())) {
     bitmap_ = screen.bitmap;
@@ -76,9 +68,9 @@ std::string TerminalPicture::before_paint(const Screen& screen) {
     encoded_.clear();
     changed_ = true;
   }
-  if (wanted_ || !shown_ || setup_.protocol != PictureProtocol::kSixel) return {};
+  if (wanted_ || !shown_ || setup_.protocol != PictureProtocol::kSixel) return false;
   shown_ = false;
-  return blank_cells();
+  return true;
 }
 
 std::string TerminalPicture::after_paint(bool repainted, bool visible, int rows) {

@@ -38,8 +38,8 @@ PictureSetup ask_picture_setup(std::string_view option, SignalWatch& signals);
 
 // The picture of the graphics page on a terminal, kept in step with the
 // screen model. The presenter paints the cells (braille under the picture)
-// between before_paint and after_paint and writes what they return
-// straight to the terminal. The picture is drawn again only when the page
+// between before_paint and after_paint and sends what after_paint returns
+// after them. The picture is drawn again only when the page
 // changed or the cells under it were painted anew.
 class TerminalPicture {
  public:
@@ -48,11 +48,10 @@ class TerminalPicture {
 
   PictureProtocol protocol() const { return setup_.protocol; }
 
-  // Takes the model about to be painted. Where a sixel picture goes away
-  // with it, returns the bytes that blank every cell it covered, since only
-  // text written over sixel clears it; every cell must then be painted
-  // again. Otherwise returns nothing.
-  std::string before_paint(const Screen& screen);
+  // Takes the model about to be painted. True where a sixel picture goes
+  // away with it: only text written over sixel clears it, so every cell it
+  // covered must be painted again.
+  bool before_paint(const Screen& screen);
   // Once the cells are painted: the bytes that draw the picture where the
   // page changed or `repainted` (cells under it were painted again, which
   // takes a picture with them), that take kitty's picture down on the way

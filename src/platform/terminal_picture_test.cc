@@ -51,25 +51,25 @@ Screen relief_screen() {
 }
 
 struct PictureSteps {
-  std::string before;
+  bool repaint_cells = false;
   std::string after;
 };
 
 PictureSteps present(TerminalPicture& picture, const Screen& screen, bool repainted = false, bool visible = true) {
   PictureSteps steps;
-  steps.before = picture.before_paint(screen);
-  steps.after = picture.after_paint(repainted || !steps.before.empty(), visible);
+  steps.repaint_cells = picture.before_paint(screen);
+  steps.after = picture.after_paint(repainted || steps.repaint_cells, visible);
   return steps;
 }
 
 // The picture goes out when the page first shows, when it changes and when
 // the terminal was painted anew, never for the same page again; going back
-// to text blanks every cell under a sixel picture.
-TEST(TerminalPicture, SixelIsDrawnWhenThePageChangesAndBlankedOnTheWayOut) {
+// to text has every cell under a sixel picture painted again.
+TEST(TerminalPicture, SixelIsDrawnWhenThePageChangesAndItsCellsPaintedAgainOnTheWayOut) {
   TerminalPicture picture({PictureProtocol::kSixel, {480, 325}}, blocks8x8());
   Screen screen = relief_screen();
   const PictureSteps first = present(picture, screen);
-  EXPECT_EQ(first.before, "");
+  EXPECT_FALSE(first.repaint_cells);
   const Image expected = fit_image(render_graphics_page(screen.bitmap, screen.overlay, blocks8x8()), 480, 325);
   EXPECT_EQ(first.after, "\0337\033[1;1H\033[?80h" + sixel_image(expected) + "\033[?80l\0338");
 
@@ -84,10 +84,9 @@ TEST(TerminalPicture, SixelIsDrawnWhenThePageChangesAndBlankedOnTheWayOut) {
 
   Screen text;
   const PictureSteps out = present(picture, text);
-  EXPECT_EQ(std::count(out.before.begin(), out.before.end(), ' '), 80 * 25);
-  EXPECT_NE(out.before.find("\033[25;1H"), std::string::npos);
+  EXPECT_TRUE(out.repaint_cells);
   EXPECT_EQ(out.after, "");
-  EXPECT_EQ(present(picture, text).before, "") << "nothing left to blank";
+  EXPECT_FALSE(present(picture, text).repaint_cells) << "nothing left under text";
 }
 
 // A message line over the last rows keeps the picture off them, and the
@@ -120,7 +119,7 @@ TEST(TerminalPicture, KittyIsReplacedAndDeleted) {
 
   Screen text;
   const PictureSteps out = present(picture, text);
-  EXPECT_EQ(out.before, "") << "kitty needs no blanking";
+  EXPECT_FALSE(out.repaint_cells) << "kitty takes its picture down itself";
   EXPECT_EQ(out.after, remove);
   EXPECT_EQ(present(picture, text).after, "");
   EXPECT_EQ(present(picture, screen).after, shown) << "the same page comes back";

@@ -123,12 +123,15 @@ class AcquisitionScreen {
     return true;
   }
 
-  // 1730 to 1780 for one raw value.
+  // 1730 to 1780 for one raw value. The terminal is shown the map once the
+  // bytes that came together are painted: at the line rate that is after
+  // each byte, and a burst (a busy moment, a fast line) costs one present.
   void take(int row, int col, float value) {
     state_.frame.set(row, col, value);
     if (file_ != nullptr && !write_failed_) write_value(value);
     paint_cell(console_, row, col, value);
-    console_.present();  // the map fills on the terminal as the bytes arrive
+    const bool last = row == Frame::kDataRows && col == Frame::kDataCols;
+    if (last || !sensor_.has_buffered_byte()) console_.present();
   }
 
   // 1750. One failed write ends the save: a single report, and the stored

@@ -198,6 +198,40 @@ TEST(Acquisition, TheTerminalIsShownEachCellAsItArrives) {
   EXPECT_EQ(seen, one_by_one);  // the empty box first, then one more cell each time
 }
 
+// Bytes that are already there when a cell has been painted are painted
+// too before the terminal is shown the map, which ends as it would at the
+// line rate.
+TEST(Acquisition, BytesThatCameTogetherAreShownTogether) {
+  TextGrid at_line_rate;
+  {
+    OpenedProgram p;
+    p.state.menu_choice = 4.0F;
+    p.sensor_replies(golden_value);
+    ASSERT_TRUE(acquire(p.program));
+    at_line_rate = p.screen.text;
+  }
+  struct Case {
+    std::size_t together;
+    bool stray_byte;  // one more byte after the reply, there with its last byte
+    int presents;     // the empty box, then one per group
+  } cases[] = {{160, false, 2}, {16, false, 11}, {7, false, 24}, {2, false, 81}, {161, true, 2}};
+  for (const Case& c : cases) {
+    OpenedProgram p;
+    p.state.menu_choice = 4.0F;
+    p.port.replies.push_back(TestProgram::reply(golden_value));
+    if (c.stray_byte) p.port.replies.back().push_back(0);
+    p.port.arrive_together = c.together;
+    std::vector<int> seen;
+    p.keys.on_present = [&](const Screen& screen) { seen.push_back(painted_cells(screen.text)); };
+    ASSERT_TRUE(acquire(p.program)) << c.together;
+    EXPECT_EQ(static_cast<int>(seen.size()), c.presents) << c.together;
+    if (seen.size() < 2) continue;
+    EXPECT_EQ(seen[1], static_cast<int>(std::min<std::size_t>(c.together, 160))) << c.together;
+    EXPECT_EQ(seen.back(), 160) << c.together;
+    EXPECT_EQ(p.screen.text, at_line_rate) << c.together;
+  }
+}
+
 Cell grey(std::uint8_t ch) { return Cell{ch, 7, 0, false}; }
 Cell blank() { return grey(' '); }
 

@@ -53,6 +53,8 @@ class SensorLink {
   // next frame, then sends one request.
   void send_request();
   std::uint8_t read_byte();
+  // True when the next byte is already there (see SerialPort).
+  bool has_buffered_byte() { return port_.has_buffered_byte(); }
   // The bytes that have arrived, without waiting (SerialPort::read_available),
   // for a loop that waits on the line itself and keeps to the time limit
   // with reply_timeout() and time_out().

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "sim/device_link.h"
 #include "sim/frame_replay.h"
 #include "sim/pty.h"
 #include "sim/sensor_server.h"
@@ -42,6 +43,7 @@ int main(int argc, char** argv) {
   }
   try {
     Pty pty = Pty::open_raw();
+    const DeviceLink link(line.options.link, pty.slave_path());
     std::cout << pty.slave_path() << std::endl;
     return serve_until_signal(pty, line.options);
   } catch (const std::exception& e) {

@@ -1,6 +1,7 @@
 // The stand-alone pelm-sensor program, run as the operator runs it.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -33,6 +34,32 @@ TEST(SensorProgram, PrintsItsDeviceServesReplaysAndEndsOnSigterm) {
   link.send_request();
   for (int k = 0; k < 160; ++k) ASSERT_EQ(link.read_byte(), (k * 7) % 256) << "byte " << k;
   link.close();
+  EXPECT_EQ(sensor.stop_and_wait(SIGTERM), 0);
+}
+
+// The name goes with the line, as an adapter's node does when it is pulled
+// out, so nobody opens the pty's number once another line has it.
+TEST(SensorProgram, ItsLinkGoesWhenTheLineGoesDead) {
+  const std::filesystem::path link = std::filesystem::path(::testing::TempDir()) / "pelm_sensor_link";
+  std::filesystem::remove(link);
+  SensorProgram sensor({"--fast", "--hangup-after", "10", "--link", link.string()});
+  const std::string device = sensor.first_line();
+  ASSERT_EQ(std::filesystem::read_symlink(link), device);
+
+  SignalWatch signals;
+  PosixSerialPort port(signals);
+  SensorLink sensor_link(port, link.string());
+  sensor_link.open();
+  sensor_link.send_request();
+  // The hang-up may drop bytes still in the line's buffer; the read fails
+  // at the latest after the tenth.
+  EXPECT_EQ(error_code([&] {
+              for (int k = 0; k <= 10; ++k) static_cast<void>(sensor_link.read_byte());
+            }),
+            kDeviceIoError);
+  EXPECT_FALSE(std::filesystem::is_symlink(link));
+  sensor_link.close();
+  EXPECT_EQ(error_code([&] { sensor_link.open(); }), kDeviceUnavailable);
   EXPECT_EQ(sensor.stop_and_wait(SIGTERM), 0);
 }
 

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "platform/signal_watch.h"
+#include "sim/device_link.h"
 #include "sim/pty.h"
 
 namespace pelm::sim {
@@ -35,26 +36,36 @@ void SensorServer::serve() {
       continue;
     }
     if (!replying() && waiting_requests_ > 0) start_reply();
-    const bool timed = replying() && !write_blocked_;
-    const short revents =
-        signals_.wait(pty_.master(), events(), timed ? time_to_next_byte() : std::chrono::milliseconds(-1));
-    if ((revents & POLLIN) != 0) take_requests();
-    if ((revents & POLLOUT) != 0) write_blocked_ = false;
-    // While this side holds the slave open, the master cannot hang up.
-    if ((revents & (POLLERR | POLLHUP | POLLNVAL)) != 0 && (revents & (POLLIN | POLLOUT)) == 0) {
-      throw std::runtime_error("the pseudo-terminal failed");
+    if (replying() && !write_blocked_) {
+      // Between two bytes of a reply only the clock matters: a request
+      // that comes meanwhile waits in the line's buffer and is answered
+      // after this reply anyway, and not watching the line keeps each of
+      // the reply's wake-ups cheap.
+      signals_.wait_until(-1, 0, next_byte_due());
+    } else {
+      take_line_events(signals_.wait(pty_.master(), events()));
     }
     send_due_bytes();
   }
 }
 
+void SensorServer::take_line_events(short revents) {
+  if ((revents & POLLIN) != 0) take_requests();
+  if ((revents & POLLOUT) != 0) write_blocked_ = false;
+  // While this side holds the slave open, the master cannot hang up.
+  if ((revents & (POLLERR | POLLHUP | POLLNVAL)) != 0 && (revents & (POLLIN | POLLOUT)) == 0) {
+    throw std::runtime_error("the pseudo-terminal failed");
+  }
+}
+
 short SensorServer::events() const { return write_blocked_ ? POLLIN | POLLOUT : POLLIN; }
 
-std::chrono::milliseconds SensorServer::time_to_next_byte() const {
-  if (options_.fast) return std::chrono::milliseconds(0);
-  const Clock::time_point due = reply_start_ + line::kByteTime * static_cast<long>(sent_ + 1);
-  const auto left = std::chrono::ceil<std::chrono::milliseconds>(due - Clock::now());
-  return std::max(left, std::chrono::milliseconds(0));
+// The moment the next byte's last stop bit is out. The wait ends no sooner,
+// so each wake-up finds a byte to send: no wait is cut to nothing while the
+// byte is still on its way.
+SensorServer::Clock::time_point SensorServer::next_byte_due() const {
+  if (options_.fast) return Clock::now();
+  return reply_start_ + line::kByteTime * static_cast<long>(sent_ + 1);
 }
 
 void SensorServer::take_requests() {
@@ -118,6 +129,9 @@ std::size_t SensorServer::write_some(std::size_t count) {
 // As when an adapter is pulled out: the program's side sees a hang-up, and
 // the device disappears so that it cannot be opened again.
 void SensorServer::hang_up() {
+  // The name goes first, so nobody can open it once the line is dead: the
+  // pty's number is free after the close and may soon serve another line.
+  remove_device_link(options_.link, pty_.slave_path());
   pty_.close_slave();
   pty_.close_master();
   dead_ = true;
@@ -126,7 +140,7 @@ void SensorServer::hang_up() {
 int serve_until_signal(Pty& pty, const SimOptions& options) {
   SignalWatch signals;
   const std::unique_ptr<FrameSource> frames = make_frame_source(options);
-  SensorServer server(pty, *frames, {options.fast, options.silent, options.hangup_after}, signals);
+  SensorServer server(pty, *frames, {options.fast, options.silent, options.hangup_after, options.link}, signals);
   try {
     server.serve();
   } catch (const Terminated&) {

@@ -34,6 +34,7 @@ struct ServeOptions {
   bool fast = false;
   bool silent = false;
   std::optional<std::uint64_t> hangup_after;
+  std::string link;  // removed at the hang-up
 };
 
 // The sensor's side of the line: reads requests from the pty master and
@@ -53,7 +54,8 @@ class SensorServer {
 
   bool replying() const { return sent_ < reply_.size(); }
   short events() const;
-  std::chrono::milliseconds time_to_next_byte() const;
+  Clock::time_point next_byte_due() const;
+  void take_line_events(short revents);
   void take_requests();
   void start_reply();
   void send_due_bytes();

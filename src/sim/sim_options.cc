@@ -57,6 +57,8 @@ class SensorParser {
                   ->expected(0, CLI::detail::expected_max_vector_size);
     app_.add_flag("--fast", line_.options.fast, "answer at once instead of at 9600 baud")->disable_flag_override();
     value("--hangup-after", hangup_, "N", "the line goes dead after N reply bytes in all");
+    value("--link", line_.options.link, "PATH",
+          "also serve the device as the link PATH, removed when the line goes dead or the sensor ends");
     app_.add_flag("--silent", line_.options.silent, "never answer")->disable_flag_override();
     value("--seed", seed_, "N", "start the generated parts from seed N (default 1)");
   }

@@ -20,6 +20,9 @@ struct SimOptions {
   bool fast = false;                  // no pacing at the line rate
   bool silent = false;                // never answers
   std::optional<std::uint64_t> hangup_after;  // reply bytes before the line dies
+  // A name for the device that goes away when the line dies, as the node of
+  // a USB adapter does when it is pulled out; empty for none.
+  std::string link;
   std::uint32_t seed = 1;
 };
 

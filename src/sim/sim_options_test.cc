@@ -12,13 +12,14 @@ using Args = std::vector<std::string_view>;
 
 TEST(SensorCommandLine, TakesEveryOption) {
   const SensorCommandLine line = parse_sensor_command_line(
-      Args{"--angle", "-12.5", "--offset", "2", "--fast", "--silent", "--hangup-after", "100", "--seed", "9"});
+      Args{"--angle", "-12.5", "--offset", "2", "--fast", "--silent", "--hangup-after", "100", "--seed", "9", "--link", "dev"});
   EXPECT_EQ(line.options.angle_deg, -12.5);
   EXPECT_EQ(line.options.offset_rows, 2.0);
   EXPECT_TRUE(line.options.fast);
   EXPECT_TRUE(line.options.silent);
   EXPECT_EQ(line.options.hangup_after, 100u);
   EXPECT_EQ(line.options.seed, 9u);
+  EXPECT_EQ(line.options.link, "dev");
   EXPECT_FALSE(line.help);
 
   const SensorCommandLine replay = parse_sensor_command_line(Args{"--replay", "a.dat", "b.dat", "--fast"});

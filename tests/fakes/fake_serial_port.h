@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -33,6 +34,11 @@ class FakeSerialPort : public SerialPort {
   // Reads (counted from 1) that find the line silent for their whole
   // limit, although bytes are waiting: a sensor that pauses mid-reply.
   std::map<int, int> quiet_at;  // read number -> how many limits in a row
+  // How many reply bytes arrive together: 1 is a line that delivers each
+  // byte on its own at the line rate, so none is ever waiting when the
+  // program looks; a larger number delivers them in groups of that many,
+  // the way a busy program or a USB adapter sees them.
+  std::size_t arrive_together = 1;
 
   // With a clock, the bytes of a reply arrive one per byte_time after the
   // request, as on the line, and read_available() takes only those that
@@ -79,9 +85,19 @@ class FakeSerialPort : public SerialPort {
     }
     ++reads;
     fail_if(fail_every_read, fail_read_at, reads);
+    if (arrived_ == 0) arrived_ = std::min(arrive_together, pending_.size());
+    --arrived_;
     const std::uint8_t b = pending_.front().byte;
     pending_.pop_front();
     return b;
+  }
+  // With a clock, a byte is there once its arrival has passed; without
+  // one, while bytes of the group that arrived together are left.
+  bool has_buffered_byte() override {
+    if (!open_ || pending_.empty()) return false;
+    if (clock) return pending_.front().arrival <= clock();
+    const auto pause = quiet_at.find(reads + 1);
+    return arrived_ > 0 && (pause == quiet_at.end() || pause->second == 0);
   }
   std::size_t read_available(std::span<std::uint8_t> bytes) override {
     require_open();
@@ -92,6 +108,7 @@ class FakeSerialPort : public SerialPort {
       bytes[n++] = pending_.front().byte;
       pending_.pop_front();
     }
+    arrived_ -= std::min(arrived_, n);
     return n;
   }
   // When the next byte of a reply arrives; nothing when none is on its way.
@@ -102,11 +119,13 @@ class FakeSerialPort : public SerialPort {
   void discard_input() override {
     ++discards;
     pending_.clear();
+    arrived_ = 0;
   }
   void close() override {
     ++closes;
     open_ = false;
     pending_.clear();
+    arrived_ = 0;
   }
   bool is_open() const override { return open_; }
 
@@ -136,6 +155,7 @@ class FakeSerialPort : public SerialPort {
   bool open_ = false;
   std::deque<Arriving> pending_;
   Time line_free_at_{};
+  std::size_t arrived_ = 0;  // of pending_, those that have arrived and not been read
 };
 
 }  // namespace pelm

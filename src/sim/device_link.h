@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+
+namespace pelm::sim {
+
+// Removes the link at `path` if it still names `device`: a name given to
+// another sensor since is left alone.
+void remove_device_link(const std::string& path, const std::string& device);
+
+// A symbolic link to the sensor's device for as long as it serves, like the
+// names udev gives a USB adapter. An empty path makes none.
+class DeviceLink {
+ public:
+  // Throws std::system_error when the link cannot be made (a file of that
+  // name is there already, or its folder is missing).
+  DeviceLink(std::string path, const std::string& device);
+  ~DeviceLink();
+  DeviceLink(const DeviceLink&) = delete;
+  DeviceLink& operator=(const DeviceLink&) = delete;
+
+ private:
+  std::string path_;
+  std::string device_;
+};
+
+}  // namespace pelm::sim

@@ -1,0 +1,117 @@
+// The terminal device drawing on a pseudo-terminal: what it sends for a
+// change, and in how many writes.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/signal_watch.h"
+#include "platform/terminal_device.h"
+#include "terminal_pty.h"
+
+namespace pelm {
+namespace {
+
+struct DeviceOnPty : ::testing::Test {
+  SignalWatch signals;
+  testing::TerminalPty pty;
+  TerminalDevice device{signals, pty.streams()};
+  Screen screen;
+
+  // What one present sent, and in how many write calls where the kernel
+  // counts them (-1 where it does not).
+  struct Sent {
+    std::string bytes;
+    long writes = -1;
+  };
+  Sent present() {
+    const auto before = testing::writes_of_this_thread();
+    device.present(screen);
+    const auto after = testing::writes_of_this_thread();
+    Sent sent{pty.take_received()};
+    if (before && after) sent.writes = static_cast<long>(after->calls - before->calls);
+    return sent;
+  }
+  void expect_writes(const Sent& sent, long writes) {
+    if (sent.writes >= 0) {
+      EXPECT_EQ(sent.writes, writes);
+    }
+  }
+};
+
+TEST_F(DeviceOnPty, SendsOnlyTheCellsThatChangedInOneWrite) {
+  pty.take_received();  // the terminal set up
+  const Sent whole = present();
+  EXPECT_GE(whole.bytes.size(), 2000u);  // a new page: every cell
+  expect_writes(whole, 1);
+
+  screen.text.at(10, 40) = Cell{'X', 14, 1, false};
+  const Sent one = present();
+  EXPECT_NE(one.bytes.find('X'), std::string::npos);
+  // A move, a foreground, a background and the character: no reset after
+  // it, nothing else sent again.
+  EXPECT_LT(one.bytes.size(), 32u) << one.bytes;
+  expect_writes(one, 1);
+
+  const Sent same = present();
+  EXPECT_EQ(same.bytes, "");
+  expect_writes(same, 0);
+  screen.text.at(10, 40) = Cell{'X', 14, 1, false};  // written, but as it was
+  EXPECT_EQ(present().bytes, "");
+}
+
+// Between two changes close together on a row, the unchanged cells are
+// written again: cheaper than a move over them.
+TEST_F(DeviceOnPty, AShortGapIsWrittenRatherThanMovedOver) {
+  present();
+  screen.text.at(10, 10).ch = 'a';
+  screen.text.at(10, 12).ch = 'b';
+  screen.text.at(10, 40).ch = 'c';
+  const Sent sent = present();
+  EXPECT_NE(sent.bytes.find("a b"), std::string::npos) << sent.bytes;
+  EXPECT_EQ(sent.bytes.find("b    "), std::string::npos) << sent.bytes;  // a long gap is moved over
+}
+
+// The presenter trusts the model's marks: a cell changed behind them is not
+// looked at, so a present costs what changed, not the page.
+TEST_F(DeviceOnPty, LooksOnlyAtTheCellsTheModelMarks) {
+  present();
+  screen.text.at(3, 3).ch = 'q';
+  screen.text.forget_changes();
+  EXPECT_EQ(present().bytes, "");
+  screen.text.at(3, 4).ch = 'r';
+  const Sent sent = present();
+  EXPECT_NE(sent.bytes.find('r'), std::string::npos);
+  EXPECT_EQ(sent.bytes.find('q'), std::string::npos);
+}
+
+// A map row painted as the acquisition screen paints it, in one present:
+// the colours change only between cells that differ, and it all goes out
+// in a single write.
+TEST_F(DeviceOnPty, ABurstOfCellsGoesOutInOneWrite) {
+  present();
+  for (int col = 2; col <= 21; ++col) screen.text.at(5, col) = Cell{0xDB, static_cast<std::uint8_t>(col / 4), 0, false};
+  const Sent burst = present();
+  expect_writes(burst, 1);
+  std::size_t blocks = 0;
+  for (std::size_t at = 0; (at = burst.bytes.find("\xE2\x96\x88", at)) != std::string::npos; at += 3) ++blocks;
+  EXPECT_EQ(blocks, 20u);
+  // One move, and five colours of two to four bytes each at most.
+  EXPECT_LT(burst.bytes.size(), 20u * 3 + 10 + 5 * 12) << burst.bytes;
+}
+
+// Entering graphics mode draws the other page in full, even though its
+// marks were forgotten while it was not on show.
+TEST_F(DeviceOnPty, AnotherPageIsDrawnInFull) {
+  present();
+  screen.overlay.at(1, 1).ch = 'G';
+  screen.overlay.forget_changes();
+  screen.bitmap.forget_changes();
+  screen.mode = ScreenMode::kGraphics;
+  const Sent graphics = present();
+  EXPECT_NE(graphics.bytes.find('G'), std::string::npos);
+  EXPECT_NE(graphics.bytes.find("\xE2\xA0\x80"), std::string::npos);  // a blank braille cell
+}
+
+}  // namespace
+}  // namespace pelm
