@@ -149,8 +149,11 @@ Answer answer_at(std::string_view bytes, std::size_t at) {
   const auto cut_or_none = [&](std::string_view head) {
     return Answer{head.starts_with(rest) ? Answer::kCut : Answer::kNone};
   };
-  if (rest.size() < 3) return cut_or_none(rest.size() == 2 && rest[1] == '_' ? "\033_G" : "\033[");
-  if (rest.starts_with(kKittyAnswer.substr(0, 3))) {
+  if (rest.size() < 2) return cut_or_none("\033[");
+  if (rest.size() < 3 && rest[1] != 'P') return cut_or_none(rest[1] == '_' ? "\033_G" : "\033[");
+  // Kitty's answer, or a device control string: another query's answer
+  // (XTGETTCAP) that the device attributes of this one overtook.
+  if (rest.starts_with(kKittyAnswer.substr(0, 3)) || rest.starts_with("\033P")) {
     const std::size_t end = rest.find(kStringEnd);
     if (end == std::string_view::npos) return {Answer::kCut};
     return {Answer::kWhole, at + end + kStringEnd.size()};

@@ -97,6 +97,8 @@ TEST(LateAnswers, AnswersBeginningsAndKeys) {
       {"\033[?62;4c", V::kAnswers},
       {"\033_Gi=31;OK\033\\\033[6;20;10t\033[4;500;800t\033[?62;c", V::kAnswers},
       {"\033[6;20;10t", V::kAnswers},
+      {"\033P1+r636f6c6f7273=323536\033\\", V::kAnswers},  // a colours answer that came after
+      {"\033P1+r63", V::kBeginning},
       {"\033", V::kBeginning},  // Escape alone, or an answer on its way
       {"\033[", V::kBeginning},
       {"\033_", V::kBeginning},

@@ -16,8 +16,8 @@ namespace {
 // answered by then is taken to show no pictures.
 constexpr std::chrono::milliseconds kQueryLimit{200};
 constexpr unsigned kKittyImageId = 8025;  // one picture, 80 x 25 cells
-// The cursor is kept where curses left it: the picture is drawn from the top
-// left cell and DECRC brings it back. Sixel display mode (DECSDM) puts the
+// The cursor and the attributes stay as the presenter left them: the
+// picture is drawn from the top left cell and DECRC brings both back. Sixel display mode (DECSDM) puts the
 // picture at the top left without scrolling, even when it reaches the last
 // row.
 constexpr std::string_view kFromTopLeft = "\0337\033[1;1H";
