@@ -17,12 +17,26 @@ endif()
 
 if(PELM_WINDOW_BUILT)
   message(STATUS "Window display: SDL2 ${SDL2_VERSION}")
+  include(GNUInstallDirs)
   file(GLOB PELM_WINDOW_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/window/*.cc)
-  list(FILTER PELM_WINDOW_SOURCES EXCLUDE REGEX "_test\\.cc$")
-  target_sources(pelm_platform PRIVATE ${PELM_WINDOW_SOURCES})
-  target_link_libraries(pelm_platform PUBLIC PkgConfig::SDL2)
+  list(FILTER PELM_WINDOW_SOURCES EXCLUDE REGEX "(_test|_module)\\.cc$")
+  # The window lives in a module the program loads only for --display
+  # window: linked in, SDL2 and the libraries under it (X11, Wayland, sound)
+  # would be mapped by every run, the terminal's too, and double its
+  # resident memory. The module takes its own copy of the platform layer,
+  # so it is built position-independent.
+  set_target_properties(pelm_common pelm_platform PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  add_library(pelm_window_parts STATIC ${PELM_WINDOW_SOURCES})
+  set_target_properties(pelm_window_parts PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  target_link_libraries(pelm_window_parts PUBLIC pelm_platform PkgConfig::SDL2)
+  add_library(pelm-window MODULE ${CMAKE_SOURCE_DIR}/src/platform/window/window_module.cc)
+  set_target_properties(pelm-window PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+  target_link_libraries(pelm-window PRIVATE pelm_window_parts)
   # Public: the tests of the window run only where it is built.
   target_compile_definitions(pelm_platform PUBLIC PELM_HAVE_SDL2)
+  set_property(SOURCE ${CMAKE_SOURCE_DIR}/src/platform/window_display.cc APPEND PROPERTY
+    COMPILE_DEFINITIONS PELM_WINDOW_MODULE_DIR="${CMAKE_INSTALL_FULL_LIBDIR}/pelm")
+  target_link_libraries(pelm_platform PUBLIC ${CMAKE_DL_LIBS})
 else()
   message(STATUS "Window display: not built (PELM_WINDOW=${PELM_WINDOW})")
 endif()
@@ -34,6 +48,7 @@ function(pelm_window_test_support target)
     return()
   endif()
   pkg_check_modules(X11 QUIET IMPORTED_TARGET x11)
+  target_link_libraries(${target} PUBLIC pelm_window_parts)
   if(X11_FOUND)
     target_link_libraries(${target} PUBLIC PkgConfig::X11)
     target_compile_definitions(${target} PUBLIC PELM_TEST_HAVE_X11)
