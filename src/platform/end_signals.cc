@@ -39,12 +39,17 @@ EndSignals::EndSignals(ExitCleanup* cleanup) : cleanup_(cleanup) {
   signal_fd_ = checked(signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK), "signalfd");
   wake_fd_ = checked(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK), "eventfd");
   stop_fd_ = checked(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK), "eventfd");
-  thread_ = std::thread([this] { run(); });
+  if (threaded()) thread_ = std::thread([this] { run(); });
+}
+
+int EndSignals::first() {
+  if (!threaded() && first_.load() == 0) take_signals();
+  return first_.load();
 }
 
 EndSignals::~EndSignals() {
   post(stop_fd_);
-  thread_.join();
+  if (thread_.joinable()) thread_.join();
   // Once the program is ending, later end signals change nothing: those
   // still pending are taken here, so that no one meets them once the
   // signals are unblocked again.

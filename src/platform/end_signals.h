@@ -24,6 +24,11 @@ sigset_t end_signal_set();
 // call, or busy), the thread puts back what the cleanup holds and ends the
 // process with 128 + the first signal. Later signals change nothing.
 //
+// Without a cleanup (tests, the simulated sensor) there is no thread: the
+// waits watch the signalfd itself. A process that may fork while it runs
+// (a test starting a simulated sensor in a child) must not have threads,
+// since the child could inherit a lock that a thread held at the fork.
+//
 // The signals must already be blocked in every thread when this is made:
 // the thread reads them from a signalfd of its own, which no other reader
 // competes for.
@@ -37,11 +42,12 @@ class EndSignals {
   EndSignals& operator=(const EndSignals&) = delete;
 
   // Readable once an end signal has come.
-  int wake_fd() const { return wake_fd_; }
+  int wake_fd() const { return threaded() || first_.load() != 0 ? wake_fd_ : signal_fd_; }
   // The first end signal; 0 while none has come.
-  int first() const { return first_.load(); }
+  int first();
 
  private:
+  bool threaded() const { return cleanup_ != nullptr; }
   void run();
   void take_signals();
   [[noreturn]] void end_now();
