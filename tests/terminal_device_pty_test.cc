@@ -42,8 +42,10 @@ struct DeviceOnPty : ::testing::Test {
 TEST_F(DeviceOnPty, SendsOnlyTheCellsThatChangedInOneWrite) {
   pty.take_received();  // the terminal set up
   const Sent whole = present();
-  EXPECT_GE(whole.bytes.size(), 2000u);  // a new page: every cell
-  expect_writes(whole, 1);
+  // A new page: every cell. It is handed over in one write too, but a page
+  // is more than the pty holds at once, so the kernel may take it in parts
+  // when the reader falls behind; the count is checked on the small change.
+  EXPECT_GE(whole.bytes.size(), 2000u);
 
   screen.text.at(10, 40) = Cell{'X', 14, 1, false};
   const Sent one = present();
