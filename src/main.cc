@@ -9,9 +9,12 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <variant>
 
 #include "common/program.h"
@@ -68,32 +71,53 @@ std::unique_ptr<pelm::ConsoleDevice> make_device(const pelm::Options& options, p
   return terminal;
 }
 
+// The sensor's device: the one named, or a simulated sensor forked now.
+std::string sensor_device(bool simulate, const std::string& named, std::optional<pelm::sim::ChildSensor>& simulated) {
+  if (!simulate) return named;
+  simulated.emplace(pelm::sim::start_child({}));
+  return simulated->device();
+}
+
+// What every path runs on. The simulated sensor is forked first, before
+// signals are blocked and the terminal is touched; then everything an end
+// must put back is registered with the clean-up while it is held, so that
+// the signal thread can put it back itself should the main thread be stuck
+// when an end signal comes.
+struct Machine {
+  Machine(bool simulate, const std::string& named_device) : device(sensor_device(simulate, named_device, simulated)) {}
+
+  std::optional<pelm::sim::ChildSensor> simulated;
+  std::string device;
+  pelm::ExitCleanup cleanup;
+  pelm::SignalWatch signals{cleanup};
+  pelm::RealClock clock{signals};
+  pelm::PosixSerialPort port{signals, &cleanup};
+  pelm::PosixFileSystem files{".", &cleanup};
+};
+
+// The --log file where one is named, else no log; `on_failure` is told
+// once should the file fail.
+class ChosenLog {
+ public:
+  ChosenLog(const std::string& path, std::function<void(std::string_view)> on_failure) {
+    if (!path.empty()) file_.emplace(path, std::move(on_failure));
+  }
+  pelm::EventLog& log() { return file_ ? static_cast<pelm::EventLog&>(*file_) : pelm::no_event_log(); }
+
+ private:
+  std::optional<pelm::FileEventLog> file_;
+};
+
 int run_interactive(const pelm::Options& options) {
   using namespace pelm;
-  // The simulated sensor is forked before signals are blocked and before the
-  // terminal is touched.
-  std::optional<sim::ChildSensor> simulated;
-  std::string device = options.port;
-  if (options.simulate) {
-    simulated.emplace(sim::start_child({}));
-    device = simulated->device();
-  }
-
-  // Everything an end must put back is registered here while it is held, so
-  // that the signal thread can put it back itself should the main thread be
-  // stuck when an end signal comes.
-  ExitCleanup cleanup;
-  SignalWatch signals(cleanup);
-  RealClock clock(signals);
-  PosixSerialPort port(signals, &cleanup);
-  PosixFileSystem files(".", &cleanup);
+  Machine machine(options.simulate, options.port);
   Screen screen;
   Graphics graphics(screen);
   ProgramState state;
 
   SystemWallClock wall_clock;
   PngSnapshots snapshots(wall_clock);  // F12: pictures in the working folder
-  const std::unique_ptr<ConsoleDevice> display = make_device(options, signals, cleanup);
+  const std::unique_ptr<ConsoleDevice> display = make_device(options, machine.signals, machine.cleanup);
   Console console(screen, *display, &snapshots);
   const auto tell = [&console](std::string_view text) { console.show_message(text); };
   // A failing log is told beside whatever the message line says already.
@@ -101,12 +125,12 @@ int run_interactive(const pelm::Options& options) {
     const std::string& shown = console.screen().message;
     console.show_message(shown.empty() ? std::string(text) : shown + " " + std::string(text));
   };
-  std::optional<FileEventLog> file_log;
-  if (!options.log_file.empty()) file_log.emplace(options.log_file, tell_log_failure);
-  EventLog& log = file_log ? static_cast<EventLog&>(*file_log) : no_event_log();
-  SensorLink sensor(port, device, {.reply_timeout = reply_timeout(options.timeout_seconds), .tell = tell, .log = log});
-  ErrorTrap trap(console, clock, [&sensor] { sensor.close(); }, log);
-  Program program{state, console, graphics, sensor, files, trap, log};
+  ChosenLog chosen_log(options.log_file, tell_log_failure);
+  EventLog& log = chosen_log.log();
+  SensorLink sensor(machine.port, machine.device,
+                    {.reply_timeout = reply_timeout(options.timeout_seconds), .tell = tell, .log = log});
+  ErrorTrap trap(console, machine.clock, [&sensor] { sensor.close(); }, log);
+  Program program{state, console, graphics, sensor, machine.files, trap, log};
   run_program(program, program_menu());
   return 0;
 }
@@ -128,79 +152,51 @@ int finish(const pelm::CommandOutput& output) {
 // failure instead.
 int run_script(const pelm::CommandRequest& request) {
   using namespace pelm;
-  std::optional<sim::ChildSensor> simulated;
-  std::string device = request.options.port;
-  if (request.options.simulate && needs_sensor(request)) {
-    simulated.emplace(sim::start_child({}));
-    device = simulated->device();
-  }
-
-  // As for the program: what an end signal must put back is registered.
-  ExitCleanup cleanup;
-  SignalWatch signals(cleanup);
-  RealClock clock(signals);
-  PosixSerialPort port(signals, &cleanup);
+  Machine machine(request.options.simulate && needs_sensor(request), request.options.port);
   // A command has no message line: a log that fails says so on standard error.
-  std::optional<FileEventLog> file_log;
-  if (!request.options.log_file.empty()) {
-    file_log.emplace(request.options.log_file,
-                     [](std::string_view text) { std::fprintf(stderr, "pelm: %.*s\n", int(text.size()), text.data()); });
-  }
-  EventLog& log = file_log ? static_cast<EventLog&>(*file_log) : no_event_log();
-  SensorLink sensor(port, device,
+  ChosenLog chosen_log(request.options.log_file, [](std::string_view text) {
+    std::fprintf(stderr, "pelm: %.*s\n", int(text.size()), text.data());
+  });
+  EventLog& log = chosen_log.log();
+  SensorLink sensor(machine.port, machine.device,
                     {.reply_timeout = reply_timeout(request.options.timeout_seconds), .tell = {}, .log = log});
-  PosixFileSystem files(".", &cleanup);
   Screen unseen;
   OffscreenDevice nobody;
   Console console(unseen, nobody);
-  ErrorTrap trap(console, clock, [&sensor] { sensor.close(); }, log);
+  ErrorTrap trap(console, machine.clock, [&sensor] { sensor.close(); }, log);
   CommandSteps steps(trap);
-  CommandMachine machine{
-      files, sensor, steps,
+  CommandMachine command_machine{
+      machine.files, sensor, steps,
       [](const Screen& screen, const std::string& path) {
         write_png_file(path, render_screen(screen, load_console_fonts()));
       },
       [] { return list_serial_ports(); }};
-  return finish(run_command(request, machine));
-}
-
-// The sensor's device: the one named, or a simulated sensor forked now,
-// before signals are blocked and the terminal is touched.
-std::string sensor_device(const pelm::Options& source, std::optional<pelm::sim::ChildSensor>& simulated) {
-  if (!source.simulate) return source.port;
-  simulated.emplace(pelm::sim::start_child({}));
-  return simulated->device();
+  return finish(run_command(request, command_machine));
 }
 
 // The live view on the program's machine, with one wait on the keys and
 // the line together.
 int run_live_view(const pelm::LiveOptions& options) {
   using namespace pelm;
-  std::optional<sim::ChildSensor> simulated;
-  const std::string device = options.replay.empty() ? sensor_device(options.source, simulated) : "";
-  ExitCleanup cleanup;
-  SignalWatch signals(cleanup);
-  RealClock clock(signals);
-  PosixSerialPort port(signals, &cleanup);
-  PosixFileSystem files(".", &cleanup);
+  // A replay reads no sensor.
+  const bool replay = !options.replay.empty();
+  Machine machine(!replay && options.source.simulate, replay ? "" : options.source.port);
   Screen screen;
   Graphics graphics(screen);
   ProgramState state;
   std::string failure;
   int status = 0;
   {
-    TerminalDevice terminal(signals, &cleanup, level_shades_by_color());
+    TerminalDevice terminal(machine.signals, &machine.cleanup, level_shades_by_color());
     Console console(screen, terminal);
-    std::optional<FileEventLog> file_log;
-    if (!options.source.log_file.empty()) {
-      file_log.emplace(options.source.log_file, [&console](std::string_view text) { console.show_message(text); });
-    }
-    EventLog& log = file_log ? static_cast<EventLog&>(*file_log) : no_event_log();
+    ChosenLog chosen_log(options.source.log_file, [&console](std::string_view text) { console.show_message(text); });
+    EventLog& log = chosen_log.log();
     // The view tells its own waits and failures on the message line.
-    SensorLink sensor(port, device, {.reply_timeout = reply_timeout(options.source.timeout_seconds), .tell = {}, .log = log});
-    ErrorTrap trap(console, clock, [&sensor] { sensor.close(); }, log);
-    Program program{state, console, graphics, sensor, files, trap, log};
-    PollInputWait waits(signals, &terminal, port);
+    SensorLink sensor(machine.port, machine.device,
+                      {.reply_timeout = reply_timeout(options.source.timeout_seconds), .tell = {}, .log = log});
+    ErrorTrap trap(console, machine.clock, [&sensor] { sensor.close(); }, log);
+    Program program{state, console, graphics, sensor, machine.files, trap, log};
+    PollInputWait waits(machine.signals, &terminal, machine.port);
     SystemWallClock wall;
     try {
       status = run_live(options, program, waits, wall);
@@ -219,20 +215,15 @@ int run_live_view(const pelm::LiveOptions& options) {
 // A recording needs no terminal: it tells how it ended on standard error.
 int run_recording(const pelm::RecordOptions& options) {
   using namespace pelm;
-  std::optional<sim::ChildSensor> simulated;
-  const std::string device = sensor_device(options.source, simulated);
-  ExitCleanup cleanup;
-  SignalWatch signals(cleanup);
-  PosixSerialPort port(signals, &cleanup);
+  Machine machine(options.source.simulate, options.source.port);
   const auto say = [](std::string_view line) { std::fprintf(stderr, "pelm record: %.*s\n", int(line.size()), line.data()); };
-  std::optional<FileEventLog> file_log;
-  if (!options.source.log_file.empty()) file_log.emplace(options.source.log_file, say);
-  EventLog& log = file_log ? static_cast<EventLog&>(*file_log) : no_event_log();
-  SensorLink sensor(port, device, {.reply_timeout = reply_timeout(options.source.timeout_seconds), .tell = {}, .log = log});
-  PosixFileSystem files(".", &cleanup);
-  PollInputWait waits(signals, nullptr, port);
+  ChosenLog chosen_log(options.source.log_file, say);
+  EventLog& log = chosen_log.log();
+  SensorLink sensor(machine.port, machine.device,
+                    {.reply_timeout = reply_timeout(options.source.timeout_seconds), .tell = {}, .log = log});
+  PollInputWait waits(machine.signals, nullptr, machine.port);
   SystemWallClock wall;
-  return run_record(options, sensor, files, waits, wall, [&say](const std::string& line) { say(line); });
+  return run_record(options, sensor, machine.files, waits, wall, [&say](const std::string& line) { say(line); });
 }
 
 }  // namespace

@@ -49,6 +49,17 @@ int create_temporary(const std::string& path, std::string& temporary) {
   return -1;
 }
 
+// `bytes` in a new temporary next to `path`, synced: 0, or the error of a
+// write that failed, the temporary then left for the caller to remove.
+int write_temporary(const std::string& path, std::span<const std::uint8_t> bytes, std::string& temporary) {
+  const int fd = create_temporary(path, temporary);
+  if (fd < 0) fail("create a file next to", path, errno);
+  int err = 0;
+  if (!write_all(fd, bytes) || ::fsync(fd) != 0) err = errno;
+  if (::close(fd) != 0 && err == 0) err = errno;
+  return err;
+}
+
 // The rename only lasts across a power cut once its folder is synced; a
 // folder that cannot be synced costs durability, not the picture.
 void sync_folder(const std::string& folder) {
@@ -78,11 +89,7 @@ std::optional<std::vector<std::uint8_t>> read_binary_file(const std::string& pat
 
 void write_file_atomically(const std::string& path, std::span<const std::uint8_t> bytes) {
   std::string temporary;
-  const int fd = create_temporary(path, temporary);
-  if (fd < 0) fail("create a file next to", path, errno);
-  int err = 0;
-  if (!write_all(fd, bytes) || ::fsync(fd) != 0) err = errno;
-  if (::close(fd) != 0 && err == 0) err = errno;
+  int err = write_temporary(path, bytes, temporary);
   if (err == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) err = errno;
   if (err != 0) {
     ::unlink(temporary.c_str());
@@ -98,11 +105,7 @@ std::string write_new_file(std::span<const std::uint8_t> bytes, const std::funct
                            int tries) {
   const std::string first = name_for(1);
   std::string temporary;
-  const int fd = create_temporary(first, temporary);
-  if (fd < 0) fail("create a file next to", first, errno);
-  int err = 0;
-  if (!write_all(fd, bytes) || ::fsync(fd) != 0) err = errno;
-  if (::close(fd) != 0 && err == 0) err = errno;
+  int err = write_temporary(first, bytes, temporary);
   std::string taken;
   for (int number = 1; err == 0 && taken.empty() && number <= tries; ++number) {
     const std::string name = number == 1 ? first : name_for(number);

@@ -1,15 +1,11 @@
 #include "platform/terminal_graphics_query.h"
 
-#include <poll.h>
 #include <sys/ioctl.h>
-#include <termios.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <charconv>
 #include <vector>
 
-#include "platform/signal_watch.h"
+#include "platform/terminal_exchange.h"
 
 namespace pelm {
 namespace {
@@ -74,66 +70,12 @@ void read_kitty(std::string_view text, TerminalGraphics& out) {
   out.kitty = end != std::string_view::npos && text.substr(message, end - message) == "OK";
 }
 
-// The line passes the answers through unechoed, byte by byte, while the
-// questions are out; Ctrl-C still interrupts. Put back as found.
-class QuietLine {
- public:
-  explicit QuietLine(int fd) : fd_(fd), saved_(::tcgetattr(fd, &mode_) == 0) {
-    if (!saved_) return;
-    termios quiet = mode_;
-    quiet.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-    quiet.c_cc[VMIN] = 0;
-    quiet.c_cc[VTIME] = 0;
-    saved_ = ::tcsetattr(fd_, TCSANOW, &quiet) == 0;
-  }
-  ~QuietLine() {
-    if (saved_) ::tcsetattr(fd_, TCSANOW, &mode_);
-  }
-  QuietLine(const QuietLine&) = delete;
-  QuietLine& operator=(const QuietLine&) = delete;
-  bool usable() const { return saved_; }
-
- private:
-  int fd_;
-  termios mode_{};
-  bool saved_;
-};
-
-bool write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
 void read_line_size(int fd, TerminalGraphics& out) {
   winsize size{};
   if (::ioctl(fd, TIOCGWINSZ, &size) != 0) return;
   out.rows = size.ws_row;
   out.cols = size.ws_col;
   if (size.ws_xpixel > 0 && size.ws_ypixel > 0) out.line_pixels = PixelSize{size.ws_xpixel, size.ws_ypixel};
-}
-
-// Until the device attributes come, or the time is up.
-std::string read_answers(SignalWatch& signals, int in, std::chrono::milliseconds limit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  std::string received;
-  while (!read_graphics_answers(received).answered && received.size() < kMostAnswerBytes) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left <= std::chrono::milliseconds(0)) break;
-    const short events = signals.wait(in, POLLIN, left);
-    if (events == 0) continue;  // the time is up, or nearly: the deadline decides
-    if ((events & POLLIN) == 0) break;
-    char buffer[256];
-    const ssize_t n = ::read(in, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    received.append(buffer, static_cast<std::size_t>(n));
-  }
-  return received;
 }
 
 // One answer at `at`: where it ends, or that the bytes end inside one, or
@@ -197,10 +139,11 @@ std::optional<PixelSize> cell_pixels(const TerminalGraphics& t) {
 
 TerminalGraphics ask_terminal_graphics(SignalWatch& signals, int in, int out, std::chrono::milliseconds limit) {
   TerminalGraphics terminal;
-  if (!::isatty(in) || !::isatty(out)) return terminal;
-  const QuietLine quiet(in);
-  if (!quiet.usable() || !write_all(out, graphics_query())) return terminal;
-  terminal = read_graphics_answers(read_answers(signals, in, limit));
+  const auto answered = [](std::string_view received) { return read_graphics_answers(received).answered; };
+  const std::optional<std::string> received =
+      exchange_with_terminal(signals, in, out, graphics_query(), limit, kMostAnswerBytes, answered);
+  if (!received) return terminal;
+  terminal = read_graphics_answers(*received);
   terminal.asked = true;
   read_line_size(out, terminal);
   return terminal;

@@ -1,13 +1,8 @@
 #include "platform/terminal_query.h"
 
-#include <poll.h>
-#include <termios.h>
-#include <unistd.h>
-
 #include <cctype>
-#include <cerrno>
 
-#include "platform/signal_watch.h"
+#include "platform/terminal_exchange.h"
 
 namespace pelm {
 namespace {
@@ -39,41 +34,6 @@ std::optional<std::string> text_of_hex(std::string_view hex) {
   return text;
 }
 
-// Puts the terminal in a mode that passes the answers through unechoed and
-// byte by byte, and back as it was on the way out; Ctrl-C still works.
-class QuietInput {
- public:
-  explicit QuietInput(int fd) : fd_(fd), saved_(tcgetattr(fd, &mode_) == 0) {
-    if (!saved_) return;
-    termios quiet = mode_;
-    quiet.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-    quiet.c_cc[VMIN] = 0;
-    quiet.c_cc[VTIME] = 0;
-    tcsetattr(fd_, TCSANOW, &quiet);
-  }
-  ~QuietInput() {
-    if (saved_) tcsetattr(fd_, TCSANOW, &mode_);
-  }
-  QuietInput(const QuietInput&) = delete;
-  QuietInput& operator=(const QuietInput&) = delete;
-  bool usable() const { return saved_; }
-
- private:
-  int fd_;
-  termios mode_{};
-  bool saved_;
-};
-
-bool write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
 }  // namespace
 
 std::string colors_query() { return "\033P+q" + hex_of(kColorsName) + "\033\\"; }
@@ -103,23 +63,11 @@ QueryAnswers read_query_answers(std::string_view received) {
 }
 
 std::optional<int> ask_terminal_colors(SignalWatch& signals, int in, int out, std::chrono::milliseconds limit) {
-  if (!::isatty(in) || !::isatty(out)) return std::nullopt;
-  const QuietInput quiet(in);
-  if (!quiet.usable() || !write_all(out, colors_query() + std::string(kDeviceAttributes))) return std::nullopt;
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  std::string received;
-  for (;;) {
-    const QueryAnswers answers = read_query_answers(received);
-    if (answers.complete || received.size() > kMostAnswerBytes) return answers.colors;
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left <= std::chrono::milliseconds(0)) return answers.colors;
-    if ((signals.wait(in, POLLIN, left) & POLLIN) == 0) return answers.colors;
-    char buffer[128];
-    const ssize_t n = ::read(in, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return answers.colors;
-    received.append(buffer, static_cast<std::size_t>(n));
-  }
+  const auto complete = [](std::string_view received) { return read_query_answers(received).complete; };
+  const std::optional<std::string> received = exchange_with_terminal(
+      signals, in, out, colors_query() + std::string(kDeviceAttributes), limit, kMostAnswerBytes, complete);
+  if (!received) return std::nullopt;
+  return read_query_answers(*received).colors;
 }
 
 }  // namespace pelm
