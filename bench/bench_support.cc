@@ -14,6 +14,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "common/error.h"
+
 extern char** environ;
 
 namespace pelm::bench {
@@ -113,6 +115,15 @@ SensorProcess::SensorProcess(const std::vector<std::string>& args) {
 SensorProcess::~SensorProcess() {
   kill(pid_, SIGTERM);
   waitpid(pid_, nullptr, 0);
+}
+
+std::optional<Fonts> fonts_or_skip(benchmark::State& state) {
+  try {
+    return load_console_fonts();
+  } catch (const Error& e) {
+    state.SkipWithError(e.what());
+    return std::nullopt;
+  }
 }
 
 }  // namespace pelm::bench

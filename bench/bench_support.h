@@ -3,6 +3,7 @@
 // What the benchmarks of the real costs share: CPU clocks, processes of
 // their own, and the program's parts wired to a real terminal and line.
 
+#include <benchmark/benchmark.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -13,6 +14,7 @@
 
 #include "common/sensor_line.h"
 #include "platform/console_device.h"
+#include "platform/screen_renderer.h"
 
 namespace pelm::bench {
 
@@ -34,6 +36,9 @@ std::optional<std::int64_t> peak_resident_kib(pid_t pid);
 std::optional<std::int64_t> own_resident_kib(pid_t pid);
 // Write calls of a process as the kernel counts them.
 std::optional<std::int64_t> process_write_calls(pid_t pid);
+
+// The installed console fonts, or nothing (the benchmark says why).
+std::optional<Fonts> fonts_or_skip(benchmark::State& state);
 
 // pelm-sensor of this build, started with `args`; it serves on the device
 // it names.

@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "common/error.h"
+#include "bench_support.h"
 #include "platform/graphics.h"
 #include "platform/screen_renderer.h"
 #include "platform/terminal_image.h"
@@ -14,15 +14,6 @@
 
 namespace pelm {
 namespace {
-
-std::optional<Fonts> fonts_or_skip(benchmark::State& state) {
-  try {
-    return load_console_fonts();
-  } catch (const Error& e) {
-    state.SkipWithError(e.what());
-    return std::nullopt;
-  }
-}
 
 Screen relief_page() {
   Screen screen;
@@ -40,7 +31,7 @@ Image relief_picture(const Fonts& fonts, benchmark::State& state) {
 }
 
 void BM_FitImage(benchmark::State& state) {
-  const auto fonts = fonts_or_skip(state);
+  const auto fonts = bench::fonts_or_skip(state);
   if (!fonts) return;
   const Screen screen = relief_page();
   const Image page = render_graphics_page(screen.bitmap, screen.overlay, fonts->graphics);
@@ -52,7 +43,7 @@ void BM_FitImage(benchmark::State& state) {
 BENCHMARK(BM_FitImage)->Args({6, 13})->Args({10, 20})->Unit(benchmark::kMicrosecond);
 
 void BM_SixelRelief(benchmark::State& state) {
-  const auto fonts = fonts_or_skip(state);
+  const auto fonts = bench::fonts_or_skip(state);
   if (!fonts) return;
   const Image picture = relief_picture(*fonts, state);
   std::size_t bytes = 0;
@@ -62,7 +53,7 @@ void BM_SixelRelief(benchmark::State& state) {
 BENCHMARK(BM_SixelRelief)->Args({6, 13})->Args({8, 16})->Args({10, 20})->Unit(benchmark::kMillisecond);
 
 void BM_KittyRelief(benchmark::State& state) {
-  const auto fonts = fonts_or_skip(state);
+  const auto fonts = bench::fonts_or_skip(state);
   if (!fonts) return;
   const Image picture = relief_picture(*fonts, state);
   std::size_t bytes = 0;
@@ -73,7 +64,7 @@ BENCHMARK(BM_KittyRelief)->Args({8, 16})->Args({10, 20})->Unit(benchmark::kMilli
 
 // A present of the same relief page again: the picture is not made anew.
 void BM_PictureSamePage(benchmark::State& state) {
-  const auto fonts = fonts_or_skip(state);
+  const auto fonts = bench::fonts_or_skip(state);
   if (!fonts) return;
   TerminalPicture picture({PictureProtocol::kSixel, {800, 500}}, fonts->graphics);
   const Screen screen = relief_page();

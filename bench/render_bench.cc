@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "common/error.h"
+#include "bench_support.h"
 #include "platform/graphics.h"
 #include "platform/png_file.h"
 #include "platform/screen.h"
@@ -13,16 +13,6 @@
 
 namespace pelm {
 namespace {
-
-// The installed console fonts, or nothing (the benchmark says why).
-std::optional<Fonts> fonts_or_skip(benchmark::State& state) {
-  try {
-    return load_console_fonts();
-  } catch (const Error& e) {
-    state.SkipWithError(e.what());
-    return std::nullopt;
-  }
-}
 
 void put(TextGrid& page, int row, int col, const std::string& text, std::uint8_t fg, std::uint8_t bg) {
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -58,7 +48,7 @@ Screen relief_screen() {
 }
 
 void BM_RenderTextPage(benchmark::State& state) {
-  const auto fonts = fonts_or_skip(state);
+  const auto fonts = bench::fonts_or_skip(state);
   if (!fonts) return;
   const TextGrid page = menu_page();
   for (auto _ : state) benchmark::DoNotOptimize(render_text_page(page, fonts->text));
@@ -67,7 +57,7 @@ void BM_RenderTextPage(benchmark::State& state) {
 BENCHMARK(BM_RenderTextPage)->Unit(benchmark::kMicrosecond);
 
 void BM_RenderGraphicsPage(benchmark::State& state) {
-  const auto fonts = fonts_or_skip(state);
+  const auto fonts = bench::fonts_or_skip(state);
   if (!fonts) return;
   const Screen screen = relief_screen();
   for (auto _ : state) benchmark::DoNotOptimize(render_graphics_page(screen.bitmap, screen.overlay, fonts->graphics));
@@ -87,13 +77,13 @@ void run_encode(benchmark::State& state, const Image& image) {
 }
 
 void BM_EncodePngTextPage(benchmark::State& state) {
-  const auto fonts = fonts_or_skip(state);
+  const auto fonts = bench::fonts_or_skip(state);
   if (fonts) run_encode(state, render_text_page(menu_page(), fonts->text));
 }
 BENCHMARK(BM_EncodePngTextPage)->Unit(benchmark::kMicrosecond);
 
 void BM_EncodePngGraphicsPage(benchmark::State& state) {
-  const auto fonts = fonts_or_skip(state);
+  const auto fonts = bench::fonts_or_skip(state);
   if (!fonts) return;
   const Screen screen = relief_screen();
   run_encode(state, render_graphics_page(screen.bitmap, screen.overlay, fonts->graphics));

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "fakes/string_lines.h"
+
 namespace pelm::fuzz {
 
 inline void require(bool holds, const char* target, const char* what) {
@@ -44,21 +46,6 @@ inline FileInput file_input(const std::uint8_t* data, std::size_t size) {
   return input;
 }
 
-// The line rules written out plainly, on the whole text at once: lines end
-// at LF, a CR just before the LF (or just before the end) belongs to the
-// line end, and a last line without a line end is still a line.
-inline std::vector<std::string> model_lines(const std::string& content) {
-  std::vector<std::string> lines;
-  std::size_t pos = 0;
-  while (pos < content.size()) {
-    const std::size_t lf = content.find('\n', pos);
-    const std::size_t end = lf == std::string::npos ? content.size() : lf;
-    std::string line = content.substr(pos, end - pos);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(std::move(line));
-    pos = lf == std::string::npos ? content.size() : lf + 1;
-  }
-  return lines;
-}
+using pelm::model_lines;  // the lines a harness checks the code against
 
 }  // namespace pelm::fuzz

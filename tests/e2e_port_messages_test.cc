@@ -102,10 +102,7 @@ TEST_F(PortMessages, OnTwentyFiveRowsTheMessageCoversTheFootUntilAKey) {
   ASSERT_TRUE(pelm_->wait_for("PRESS RETURN TO CONTINUE")) << pelm_->capture();
   EXPECT_EQ(row(18), " 68  1680");
   EXPECT_TRUE(contains(row(23), "No such file or directory")) << pelm_->capture();
-  pelm_->press("Enter");
-  ASSERT_TRUE(pelm_->wait_for("choice?"));
-  choose("6");
-  EXPECT_EQ(pelm_->wait_exit(kGenerous), 0);
+  return_and_end();
 }
 
 TEST_F(PortMessages, ASilentSensorEndsTheStartUpWithinItsTimeLimit) {
@@ -185,10 +182,7 @@ TEST_F(PortMessages, AfterAHangUpANewSensorOnTheSameDeviceIsTakenUp) {
   ASSERT_TRUE(pelm_->wait_for("PRESS RETURN TO CONTINUE")) << pelm_->capture();
   EXPECT_EQ(row(18), "");
   EXPECT_EQ(lines_of_frame_file(), 160);
-  pelm_->press("Enter");
-  ASSERT_TRUE(pelm_->wait_for("choice?"));
-  choose("6");
-  EXPECT_EQ(pelm_->wait_exit(kGenerous), 0);
+  return_and_end();
 }
 
 TEST_F(PortMessages, AMissingHelpFileSaysWhereItWasLookedFor) {
@@ -217,10 +211,7 @@ TEST_F(PortMessages, ALogThatCannotBeWrittenIsToldOnceAndTheProgramGoesOn) {
   ASSERT_TRUE(pelm_->wait_for("PRESS RETURN TO CONTINUE", kGenerous)) << pelm_->capture();
   EXPECT_EQ(lines_of_frame_file(), 160);
   EXPECT_FALSE(contains(pelm_->capture(), "the log")) << pelm_->capture();
-  pelm_->press("Enter");
-  ASSERT_TRUE(pelm_->wait_for("choice?"));
-  choose("6");
-  EXPECT_EQ(pelm_->wait_exit(kGenerous), 0);
+  return_and_end();
 }
 
 }  // namespace

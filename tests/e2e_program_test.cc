@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "pelm_in_terminal.h"
 #include "sensor_program.h"
 #include "tmux_session.h"
 
@@ -19,61 +20,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr auto kGenerous = std::chrono::seconds(15);
-
-class ProgramInTerminal : public ::testing::Test {
+class ProgramInTerminal : public PelmInTerminal {
  protected:
-  void SetUp() override {
-    if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
-    std::string pattern = fs::temp_directory_path() / "pelm_e2e_XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    fs::copy_file(fs::path(PELM_SOURCE_DIR) / "pelminfo.doc", dir_ / "pelminfo.doc");
-  }
-  void TearDown() override {
-    pelm_.reset();
-    if (!dir_.empty()) fs::remove_all(dir_);
-  }
-
-  void start(std::vector<std::string> args) {
-    args.insert(args.begin(), std::string(PELM_BINARY_DIR) + "/pelm");
-    TmuxSession::Setup setup;
-    setup.working_dir = dir_;
-    pelm_ = std::make_unique<TmuxSession>(args, setup);
-  }
-  // Through the title screen to the menu.
-  void to_menu() {
-    ASSERT_TRUE(pelm_->wait_for("PRESS SPACE TO CONTINUE", kGenerous)) << pelm_->capture();
-    pelm_->type(" ");
-    ASSERT_TRUE(pelm_->wait_for("choice?")) << pelm_->capture();
-  }
-  void choose(const std::string& entry) {
-    pelm_->type(entry);
-    pelm_->press("Enter");
-  }
-  void end_program() {
-    choose("6");
-    EXPECT_EQ(pelm_->wait_exit(kGenerous), 0);
-  }
-  std::string row(int r) const {
-    const std::u32string text = pelm_->row(r);
-    std::string out;
-    for (char32_t c : text) out += c < 128 ? static_cast<char>(c) : '?';
-    return out;
-  }
+  // Counted as the base counts them, and every line must end in CR.
   int lines_of_frame_file() const {
-    std::ifstream in(dir_ / "PELM.DAT", std::ios::binary);
-    std::string line;
-    int n = 0;
-    while (std::getline(in, line)) {
-      EXPECT_EQ(line.back(), '\r');
-      ++n;
-    }
-    return n;
+    const std::vector<std::string> lines = lines_of(dir_ / "PELM.DAT");
+    for (const std::string& line : lines) EXPECT_TRUE(line.ends_with('\r')) << line;
+    return static_cast<int>(lines.size());
   }
-
-  fs::path dir_;
-  std::unique_ptr<TmuxSession> pelm_;
 };
 
 TEST_F(ProgramInTerminal, TitleScreenMenuAndEnd) {

@@ -16,14 +16,13 @@
 #include <thread>
 #include <vector>
 
+#include "pelm_in_terminal.h"
 #include "tmux_session.h"
 
 namespace pelm::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr auto kGenerous = std::chrono::seconds(15);
 
 std::string contents_of(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -35,34 +34,11 @@ std::string contents_of(const fs::path& path) {
 // The program in tmux, inside a shell that notes the terminal's modes
 // before it starts and after it has ended, so a test can tell that they
 // were given back.
-class HostileTerminal : public ::testing::Test {
+class HostileTerminal : public PelmInTerminal {
  protected:
-  void SetUp() override {
-    if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
-    std::string pattern = fs::temp_directory_path() / "pelm_hostile_XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    fs::copy_file(fs::path(PELM_SOURCE_DIR) / "pelminfo.doc", dir_ / "pelminfo.doc");
-  }
-  void TearDown() override {
-    pelm_.reset();
-    if (!dir_.empty()) fs::remove_all(dir_);
-  }
-
   void start() {
     const std::string script = "stty -g >modes.before; \"$0\" --simulate; s=$?; stty -g >modes.after; exit $s";
-    TmuxSession::Setup setup;
-    setup.working_dir = dir_;
-    pelm_ = std::make_unique<TmuxSession>(std::vector<std::string>{"sh", "-c", script, PELM_BINARY_DIR "/pelm"}, setup);
-  }
-  void to_menu() {
-    ASSERT_TRUE(pelm_->wait_for("PRESS SPACE TO CONTINUE", kGenerous)) << pelm_->capture();
-    pelm_->type(" ");
-    ASSERT_TRUE(pelm_->wait_for("choice?")) << pelm_->capture();
-  }
-  void choose(const std::string& entry) {
-    pelm_->type(entry);
-    pelm_->press("Enter");
+    run({"sh", "-c", script, pelm_binary()});
   }
   // The program's process, below the shells that run it in the pane.
   pid_t program_pid() const {
@@ -101,9 +77,6 @@ class HostileTerminal : public ::testing::Test {
     }
     return true;
   }
-
-  fs::path dir_;
-  std::unique_ptr<TmuxSession> pelm_;
 };
 
 TEST_F(HostileTerminal, FifosForTheFilesAreReportedAndTheProgramGoesOn) {
@@ -128,8 +101,7 @@ TEST_F(HostileTerminal, FifosForTheFilesAreReportedAndTheProgramGoesOn) {
     pelm_->press("Enter");
     ASSERT_TRUE(pelm_->wait_for("choice?")) << pelm_->capture();
   }
-  choose("6");
-  EXPECT_EQ(pelm_->wait_exit(kGenerous), 0);
+  end_program();
   EXPECT_TRUE(fs::is_fifo(dir_ / "PELM.DAT"));
   expect_terminal_given_back();
 }
@@ -199,10 +171,7 @@ TEST_F(HostileTerminal, EndDuringASaveKeepsTheOldFrameAndAKilledSaveLeavesNothin
   ASSERT_TRUE(pelm_->wait_for("PRESS RETURN TO CONTINUE")) << pelm_->capture();
   EXPECT_TRUE(temporaries().empty());
   EXPECT_NE(contents_of(dir_ / "PELM.DAT"), old_frame);
-  pelm_->press("Enter");
-  ASSERT_TRUE(pelm_->wait_for("choice?"));
-  choose("6");
-  EXPECT_EQ(pelm_->wait_exit(kGenerous), 0);
+  return_and_end();
 }
 
 }  // namespace

@@ -49,9 +49,26 @@ class PelmInTerminal : public ::testing::Test {
     return setup;
   }
 
+  // Through the title screen to the menu.
+  void to_menu() {
+    ASSERT_TRUE(pelm_->wait_for("PRESS SPACE TO CONTINUE", kGenerous)) << pelm_->capture();
+    pelm_->type(" ");
+    ASSERT_TRUE(pelm_->wait_for("choice?")) << pelm_->capture();
+  }
   void choose(const std::string& entry) {
     pelm_->type(entry);
     pelm_->press("Enter");
+  }
+  // From the menu: the program ends, and ends well.
+  void end_program() {
+    choose("6");
+    EXPECT_EQ(pelm_->wait_exit(kGenerous), 0);
+  }
+  // From a page that waits for Return: back to the menu, then the end.
+  void return_and_end() {
+    pelm_->press("Enter");
+    ASSERT_TRUE(pelm_->wait_for("choice?")) << pelm_->capture();
+    end_program();
   }
   // Row `r` (from 0) with every character beyond ASCII as '?'.
   std::string row(int r) const {

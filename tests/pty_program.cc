@@ -12,29 +12,10 @@
 #include <stdexcept>
 #include <thread>
 
-extern char** environ;
+#include "child_environment.h"
 
 namespace pelm::testing {
 namespace {
-
-std::vector<std::string> environment_with(const std::vector<std::pair<std::string, std::string>>& changes) {
-  std::vector<std::string> env;
-  for (char** var = environ; *var != nullptr; ++var) {
-    const std::string entry(*var);
-    bool replaced = false;
-    for (const auto& [name, value] : changes) replaced = replaced || entry.starts_with(name + "=");
-    if (!replaced) env.push_back(entry);
-  }
-  for (const auto& [name, value] : changes) env.push_back(name + "=" + value);
-  return env;
-}
-
-std::vector<char*> c_strings(std::vector<std::string>& words) {
-  std::vector<char*> out;
-  for (std::string& word : words) out.push_back(word.data());
-  out.push_back(nullptr);
-  return out;
-}
 
 }  // namespace
 

@@ -12,7 +12,7 @@
 #include <stdexcept>
 #include <thread>
 
-extern char** environ;
+#include "child_environment.h"
 
 namespace pelm::testing {
 namespace {
@@ -26,24 +26,9 @@ struct ProcessResult {
   std::string out;
 };
 
-// The environment of this process without the variables that would tie the
-// new tmux server to a tmux the tests may themselves run in.
-std::vector<std::string> clean_environment() {
-  std::vector<std::string> env;
-  for (char** var = environ; *var != nullptr; ++var) {
-    const std::string_view entry(*var);
-    if (entry.starts_with("TMUX=") || entry.starts_with("TMUX_PANE=")) continue;
-    env.emplace_back(entry);
-  }
-  return env;
-}
-
-std::vector<char*> c_strings(std::vector<std::string>& words) {
-  std::vector<char*> out;
-  for (std::string& word : words) out.push_back(word.data());
-  out.push_back(nullptr);
-  return out;
-}
+// Without the variables that would tie the new tmux server to a tmux the
+// tests may themselves run in.
+const Environment kCleanEnvironment = {{"TMUX", ""}, {"TMUX_PANE", ""}};
 
 // Runs a program to its end and gathers its standard output.
 ProcessResult run(std::vector<std::string> argv) {
@@ -55,7 +40,7 @@ ProcessResult run(std::vector<std::string> argv) {
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
   posix_spawn_file_actions_addclose(&actions, pipe_fds[1]);
-  std::vector<std::string> env = clean_environment();
+  std::vector<std::string> env = environment_with(kCleanEnvironment);
   std::vector<char*> args = c_strings(argv);
   std::vector<char*> envp = c_strings(env);
   pid_t pid = 0;

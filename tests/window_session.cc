@@ -16,42 +16,17 @@
 #include <stdexcept>
 #include <thread>
 
+#include "child_environment.h"
 #include "platform/png_file.h"
 
 #ifdef PELM_TEST_HAVE_X11
 #include <X11/Xlib.h>
 #endif
 
-extern char** environ;
-
 namespace pelm::testing {
 namespace {
 
 constexpr auto kScreenshotPause = std::chrono::milliseconds(100);
-
-// This process's environment with `changes` made: set, or removed where
-// the value is empty.
-std::vector<std::string> environment_with(const Environment& changes) {
-  std::vector<std::string> env;
-  for (char** var = environ; *var != nullptr; ++var) {
-    const std::string entry(*var);
-    const std::string name = entry.substr(0, entry.find('='));
-    bool changed = false;
-    for (const auto& change : changes) changed = changed || change.first == name;
-    if (!changed) env.push_back(entry);
-  }
-  for (const auto& [name, value] : changes) {
-    if (!value.empty()) env.push_back(name + "=" + value);
-  }
-  return env;
-}
-
-std::vector<char*> c_strings(std::vector<std::string>& words) {
-  std::vector<char*> out;
-  for (std::string& word : words) out.push_back(word.data());
-  out.push_back(nullptr);
-  return out;
-}
 
 // Starts `argv`; `actions` say where its standard streams go.
 pid_t spawn(std::vector<std::string> argv, const Environment& env, posix_spawn_file_actions_t& actions) {

@@ -10,11 +10,10 @@
 #include <utility>
 #include <vector>
 
+#include "child_environment.h"
 #include "platform/image.h"
 
 namespace pelm::testing {
-
-using Environment = std::vector<std::pair<std::string, std::string>>;
 
 // The exit status of a program run to its end (-1 when it would not
 // start or a signal ended it) and its standard output.

@@ -10,32 +10,13 @@
 #include <stdexcept>
 #include <thread>
 
+#include "child_environment.h"
 #include "platform/png_file.h"
-
-extern char** environ;
 
 namespace pelm::testing {
 namespace {
 
 constexpr auto kServerStart = std::chrono::seconds(10);
-
-std::vector<char*> c_strings(std::vector<std::string>& words) {
-  std::vector<char*> out;
-  for (std::string& word : words) out.push_back(word.data());
-  out.push_back(nullptr);
-  return out;
-}
-
-// This process's environment with DISPLAY set to `display` (none: unset).
-std::vector<std::string> environment_for(const std::string& display) {
-  std::vector<std::string> env;
-  for (char** var = environ; *var != nullptr; ++var) {
-    const std::string entry(*var);
-    if (!entry.starts_with("DISPLAY=")) env.push_back(entry);
-  }
-  if (!display.empty()) env.push_back("DISPLAY=" + display);
-  return env;
-}
 
 struct Spawn {
   Spawn(std::vector<std::string> words, std::string display_name = "", std::string folder = ".")
@@ -55,7 +36,7 @@ pid_t spawn(Spawn s) {
   const std::string error_to = s.error_log.empty() ? "/dev/null" : s.error_log;
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, error_to.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
   posix_spawn_file_actions_addchdir_np(&actions, s.working_dir.c_str());
-  std::vector<std::string> env = environment_for(s.display);
+  std::vector<std::string> env = environment_with({{"DISPLAY", s.display}});
   std::vector<char*> args = c_strings(s.argv);
   std::vector<char*> envp = c_strings(env);
   pid_t pid = -1;

@@ -1,15 +1,14 @@
 #include "platform/binary_file.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <algorithm>
-#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 
 #include "common/error.h"
+#include "file_size_limit.h"
 
 namespace pelm {
 namespace {
@@ -86,28 +85,6 @@ TEST_F(BinaryFileTest, FailedWriteNamesThePathAndLeavesNothingBehind) {
   }
   EXPECT_EQ(names(), (std::vector<std::string>{"taken"}));
 }
-
-// Stands for a full disk: writes past `bytes` fail with EFBIG instead of
-// killing the process.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) : old_handler_(std::signal(SIGXFSZ, SIG_IGN)) {
-    ::getrlimit(RLIMIT_FSIZE, &saved_);
-    rlimit limit = saved_;
-    limit.rlim_cur = bytes;
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &saved_);
-    std::signal(SIGXFSZ, old_handler_);
-  }
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
- private:
-  rlimit saved_{};
-  void (*old_handler_)(int);
-};
 
 TEST_F(BinaryFileTest, FullDiskKeepsTheOldFile) {
   write_file_atomically(path("screen.png"), sample(50));

@@ -6,43 +6,11 @@
 #include <vector>
 
 #include "common/error.h"
+#include "fakes/string_lines.h"
 #include "test_support.h"
 
 namespace pelm {
 namespace {
-
-// Bytes from a string, in blocks of a chosen size.
-class StringLines : public LineReader {
- public:
-  StringLines(std::string content, std::size_t block_size) : LineReader(block_size), content_(std::move(content)) {}
-
- private:
-  std::size_t read_block(char* out, std::size_t size) override {
-    const std::size_t n = content_.copy(out, size, pos_);
-    pos_ += n;
-    return n;
-  }
-
-  std::string content_;
-  std::size_t pos_ = 0;
-};
-
-// The rules written out plainly: lines end at LF, a CR just before the LF
-// (or just before the end of the file) belongs to the line end, and a last
-// line without a line end is still a line.
-std::vector<std::string> model_lines(const std::string& content) {
-  std::vector<std::string> lines;
-  std::size_t pos = 0;
-  while (pos < content.size()) {
-    const std::size_t lf = content.find('\n', pos);
-    const std::size_t end = lf == std::string::npos ? content.size() : lf;
-    std::string line = content.substr(pos, end - pos);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-    pos = lf == std::string::npos ? content.size() : lf + 1;
-  }
-  return lines;
-}
 
 const std::vector<std::string> kContents = {
     "",

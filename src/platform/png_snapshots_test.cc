@@ -2,16 +2,15 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 
 #include "common/error.h"
+#include "file_size_limit.h"
 #include "platform/binary_file.h"
 #include "platform/png_file.h"
 #include "unprivileged_scope.h"
@@ -127,28 +126,6 @@ TEST_F(PngSnapshotsTest, InTheWorkingFolderTheNameIsBare) {
   EXPECT_EQ(result.message, "screen saved as pelm-20261222-140307.png");
   EXPECT_EQ(names(), std::vector<std::string>{"pelm-20261222-140307.png"});
 }
-
-// Stands for a full disk: writes past `bytes` fail with EFBIG instead of
-// killing the process.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) : old_handler_(std::signal(SIGXFSZ, SIG_IGN)) {
-    ::getrlimit(RLIMIT_FSIZE, &saved_);
-    rlimit limit = saved_;
-    limit.rlim_cur = bytes;
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &saved_);
-    std::signal(SIGXFSZ, old_handler_);
-  }
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
- private:
-  rlimit saved_{};
-  void (*old_handler_)(int);
-};
 
 TEST_F(PngSnapshotsTest, AFullDiskSaysWhyAndLeavesNothing) {
   PngSnapshots shots = snapshots();

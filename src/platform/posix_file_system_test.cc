@@ -1,12 +1,10 @@
 #include "platform/posix_file_system.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -14,6 +12,7 @@
 #include <memory>
 
 #include "common/error.h"
+#include "file_size_limit.h"
 #include "posix_file_system_fixture.h"
 #include "test_support.h"
 
@@ -101,29 +100,6 @@ TEST_F(PosixFileSystemTest, WriteProtectionIsRespected) {
   EXPECT_EQ(bytes_of("PELM.DAT"), "old\r\n");
   EXPECT_EQ(names(), std::vector<std::string>{"PELM.DAT"});
 }
-
-// Files may grow to `bytes` and no further for the life of the scope; the
-// write past the limit then fails with EFBIG instead of killing the process.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    ::getrlimit(RLIMIT_FSIZE, &saved_);
-    old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = saved_;
-    limit.rlim_cur = bytes;
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &saved_);
-    std::signal(SIGXFSZ, old_handler_);
-  }
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
- private:
-  rlimit saved_{};
-  void (*old_handler_)(int);
-};
 
 TEST_F(PosixFileSystemTest, FullDiskKeepsTheOldFileAndLeavesNoTemporary) {
   const std::string old_frame(800, '7');

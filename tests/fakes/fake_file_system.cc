@@ -1,27 +1,9 @@
 #include "fakes/fake_file_system.h"
 
 #include "common/error.h"
-#include "platform/line_reader.h"
+#include "fakes/string_lines.h"
 
 namespace pelm {
-namespace {
-
-class FakeInputFile : public LineReader {
- public:
-  FakeInputFile(std::string content, std::size_t block_size) : LineReader(block_size), content_(std::move(content)) {}
-
- private:
-  std::size_t read_block(char* out, std::size_t size) override {
-    const std::size_t n = content_.copy(out, size, pos_);
-    pos_ += n;
-    return n;
-  }
-
-  std::string content_;
-  std::size_t pos_ = 0;
-};
-
-}  // namespace
 
 class FakeAppendingFile : public AppendingFile {
  public:
@@ -65,7 +47,7 @@ std::unique_ptr<InputFile> FakeFileSystem::open_for_reading(const std::string& n
   if (fail_open) throw Error(*fail_open);
   const auto it = files.find(name);
   if (it == files.end()) throw Error(kFileNotFound);
-  return std::make_unique<FakeInputFile>(it->second, block_size);
+  return std::make_unique<StringLines>(it->second, block_size);
 }
 
 std::unique_ptr<OutputFile> FakeFileSystem::create_replacing(const std::string& name) {
