@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -100,10 +99,9 @@ TextGrid expected_page(const Screen& screen, const TextGrid& before, int entry_r
   return page;
 }
 
-// Compared as bytes: the fuzzer's comparison hooks would make a cell-by-cell
-// compare of every page after every key its slowest part.
-static_assert(std::has_unique_object_representations_v<TextGrid>);
-bool same_page(const TextGrid& a, const TextGrid& b) { return std::memcmp(&a, &b, sizeof(TextGrid)) == 0; }
+// The cells only: a page also keeps which of its cells changed since it was
+// last shown, which says nothing about what it shows.
+bool same_page(const TextGrid& a, const TextGrid& b) { return a == b; }
 
 void require_page(const TextGrid& shown, const TextGrid& expected, int entry_row) {
   if (same_page(shown, expected)) return;
