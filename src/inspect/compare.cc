@@ -53,14 +53,14 @@ std::array<std::string, 4> comparison_lines(const ContactAreas& areas, float tol
 
 void compare(Program& program) {
   Console& console = program.console;
-  if (!load_frame(program)) {  // 2390
+  if (!load_frame(program)) {  // step 2390: the good part
     continue_after_failure(console, kPressReturn);
     return;
   }
-  // 2400: at the cursor the menu left, below its last row.
+  // Step 2400 asks at the cursor the menu left, below its last row.
   const float tolerance = console.number_input("TOLERANCE VALUE (IN %) ") / 100.0F;
-  const Frame good = program.state.frame;  // 2420 to 2460
-  if (!acquire(program)) {  // 2470
+  const Frame good = program.state.frame;  // kept while the new part is scanned
+  if (!acquire(program)) {  // step 2470: the part to check
     continue_after_failure(console, kPressReturn);
     return;
   }

@@ -13,17 +13,18 @@ struct Program;
 inline constexpr float kElementArea = kElementPitch * kElementPitch;
 
 struct ContactAreas {
-  float good = 0.0F;     // A1
-  float checked = 0.0F;  // A2
+  float good = 0.0F;     // of the stored part
+  float checked = 0.0F;  // of the part just scanned
 };
 
-// 2480 to 2530 for one frame: the area of the elements above 0, one
-// single-precision addition per counted cell, so the sum differs from count
-// times area in the seventh digit, as shown (50 cells give .2520501).
+// The area of the elements above 0 (steps 2480 to 2530). It is summed one
+// single-precision addition per counted cell, which is why 50 cells show
+// as .2520501 rather than 50 times the element's area: the report prints
+// the sum the program really made.
 float contact_area(const Frame& frame);
 ContactAreas contact_areas(const Frame& good, const Frame& checked);
 
-// 2540: strict on both sides, so an empty good part never passes. The
+// Step 2540: strict on both sides, so an empty good part never passes. The
 // tolerance is a fraction (.05 for 5 %).
 bool within_tolerance(const ContactAreas& areas, float tolerance);
 

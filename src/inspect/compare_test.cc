@@ -66,7 +66,7 @@ TEST(ContactAreas, AreasToleranceAndVerdict) {
     const std::string what = std::to_string(c.good_cells) + "/" + std::to_string(c.new_cells);
     EXPECT_EQ(within_tolerance(areas, c.tolerance), c.within) << what;
     const auto lines = comparison_lines(areas, c.tolerance);
-    // Each number keeps its trailing blank, as on the screen.
+    // Each number keeps the trailing blank of the number display.
     EXPECT_EQ(lines[0], std::string("AREA OF GOOD PART:") + c.good_area + " ") << what;
     EXPECT_EQ(lines[1], std::string("AREA OF PART TO BE CHECKED:") + c.new_area + " ") << what;
     EXPECT_EQ(lines[2], std::string("TOLERANCE:") + c.fraction + " ") << what;

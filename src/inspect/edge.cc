@@ -57,7 +57,7 @@ std::array<std::string, 2> edge_lines(const EdgeRows& edge) {
 
 void measure_edge(Program& program) {
   Console& console = program.console;
-  if (!acquire(program)) {  // 2650
+  if (!acquire(program)) {  // step 2650
     continue_after_failure(console, "return to continue");
     return;
   }

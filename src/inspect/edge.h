@@ -12,21 +12,23 @@ struct Program;
 // The last row of each measured column whose value is above the threshold,
 // 0 where none is.
 struct EdgeRows {
-  float left = 0.0F;       // E1, column 1
-  float right = 0.0F;      // E2, column 10
-  float mid_left = 0.0F;   // E3, column 5
-  float mid_right = 0.0F;  // E4, column 6
+  float left = 0.0F;       // column 1
+  float right = 0.0F;      // column 10
+  float mid_left = 0.0F;   // column 5
+  float mid_right = 0.0F;  // column 6
   bool operator==(const EdgeRows&) const = default;
 };
 
 inline constexpr float kEdgeThreshold = 4.0F;
 
-// 2660 to 2710.
+// Steps 2660 to 2710: where the part's edge crosses the measured columns.
 EdgeRows edge_rows(const Frame& frame);
-// 2720 to 2760, in single precision step by step: the angle of the edge
-// against the pad's rows, 0 when both outer columns meet it in the same row.
+// Steps 2720 to 2760, each in single precision so the figure is the one
+// the screen has always printed: the angle of the edge against the pad's
+// rows, 0 when both outer columns meet it in the same row.
 float rotation_degrees(const EdgeRows& edge);
-// 2780, 2790: in inches; negative when the edge lies above the centre row.
+// Steps 2780 and 2790: in inches; negative when the edge lies above the
+// centre row.
 float centre_offset_inches(const EdgeRows& edge);
 
 // The two lines of the result, as the screen shows them at rows 7 and 9.
