@@ -89,21 +89,12 @@ short SignalWatch::wait_until(int fd, short events, std::chrono::steady_clock::t
   return wait_events(fd, events, deadline);
 }
 
+// One descriptor, or none (a negative fd, which poll() leaves out): the
+// same wait as wait_any's.
 short SignalWatch::wait_events(int fd, short events, std::optional<std::chrono::steady_clock::time_point> deadline) {
-  for (;;) {
-    pollfd fds[3] = {{ends_->wake_fd(), POLLIN, 0}, {resize_fd_, POLLIN, 0}, {fd, events, 0}};
-    timespec left{};
-    if (deadline) left = poll_timeout(*deadline - std::chrono::steady_clock::now());
-    const int n = ::ppoll(fds, fd >= 0 ? 3 : 2, deadline ? &left : nullptr, nullptr);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw std::system_error(errno, std::generic_category(), "ppoll");
-    }
-    if (fds[0].revents != 0) throw Terminated(ends_->first());
-    if (fds[1].revents != 0) drain_resizes();
-    if (fd >= 0 && fds[2].revents != 0) return fds[2].revents;
-    if (n == 0) return 0;
-  }
+  pollfd watched{fd, events, 0};
+  wait_any(std::span<pollfd>(&watched, 1), deadline);
+  return fd >= 0 ? watched.revents : 0;
 }
 
 void SignalWatch::sleep_for(std::chrono::milliseconds duration) { wait(-1, 0, duration); }
@@ -119,11 +110,7 @@ void SignalWatch::wait_any(std::span<pollfd> fds, std::optional<std::chrono::ste
     all[0] = {ends_->wake_fd(), POLLIN, 0};
     all[1] = {resize_fd_, POLLIN, 0};
     timespec timeout{};
-    if (deadline) {
-      const auto left = std::max(Clock::duration::zero(), *deadline - Clock::now());
-      const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
-      timeout = {static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
-    }
+    if (deadline) timeout = poll_timeout(*deadline - Clock::now());
     const int n = ::ppoll(all.data(), fds.size() + kOwn, deadline ? &timeout : nullptr, nullptr);
     if (n < 0) {
       if (errno == EINTR) continue;
