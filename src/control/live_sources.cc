@@ -12,9 +12,13 @@ SensorFrames::SensorFrames(SensorLink& link) : link_(link), stream_(link) {}
 
 std::string SensorFrames::name() const { return "Sensor " + link_.device(); }
 
-void SensorFrames::start(SteadyTime now) { request_at_ = now; }
+void SensorFrames::start(SteadyTime now) {
+  paused_ = false;
+  request_at_ = now;
+}
 
 void SensorFrames::pause(SteadyTime) {
+  paused_ = true;
   request_at_.reset();
   stream_.stop();
 }
@@ -48,6 +52,8 @@ std::optional<SteadyTime> SensorFrames::deadline() const {
 std::string SensorFrames::recover(SteadyTime now) {
   stream_.stop();
   link_.close();
+  // A pause holds the retries too: the next request goes out with start().
+  if (paused_) return "trying again when the view goes on";
   request_at_ = now + kRetryPause;
   return "trying again every second";
 }

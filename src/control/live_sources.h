@@ -60,6 +60,7 @@ class SensorFrames : public LiveFrames {
   FrameStream stream_;
   std::optional<SteadyTime> request_at_;  // a request still to send
   std::optional<Error> failed_request_;   // raised on the next poll
+  bool paused_ = false;
 };
 
 // Frames of a recording at its recorded pace, or `speed` times it. Frames
