@@ -239,7 +239,7 @@ void TerminalDevice::render(const Screen& screen) {
   for (int row = 1; row <= kTextRows; ++row) {
     ColumnSpan columns;  // the whole row
     if (!whole) {
-      columns = text ? screen.text.changed_columns(row) : screen.overlay.changed_columns(row);
+      columns = screen.page().changed_columns(row);
       if (!text) {
         const ColumnSpan pixels = screen.bitmap.changed_columns(row);
         columns = {std::min(columns.first, pixels.first), std::max(columns.last, pixels.last)};
@@ -247,12 +247,8 @@ void TerminalDevice::render(const Screen& screen) {
     }
     if (!columns.empty()) render_row(screen, row, columns);
   }
-  if (text) {
-    screen.text.forget_changes();
-  } else {
-    screen.overlay.forget_changes();
-    screen.bitmap.forget_changes();
-  }
+  screen.page().forget_changes();
+  if (!text) screen.bitmap.forget_changes();
   rendered_screen_ = &screen;
   rendered_mode_ = screen.mode;
 }
