@@ -306,7 +306,11 @@ void TerminalDevice::paint() {
     blank_from_curses_ = false;
     message_rows_below_ = -1;  // the message line is gone with the rest
   }
-  for (int row = 1; row <= kTextRows; ++row) {
+  // The rows under a bar that stays as drawn keep their changes for the
+  // paint after it goes: drawn now, they would only have the bar drawn over
+  // them again.
+  const int first_under_bar = kTextRows + 1 - (message_as_drawn() ? message_rows_over_ : 0);
+  for (int row = 1; row < first_under_bar; ++row) {
     const ColumnSpan columns = painted_valid_ ? unpainted_.row(row) : ColumnSpan{};
     for (int col = columns.first; col <= columns.last; ++col) {
       const int i = cell_index(row, col);
@@ -316,6 +320,10 @@ void TerminalDevice::paint() {
     }
   }
   unpainted_.forget();
+  for (int row = first_under_bar; row <= kTextRows; ++row) {
+    unpainted_.mark(row, 1);
+    unpainted_.mark(row, kTextCols);
+  }
   painted_valid_ = true;
   showing_too_small_ = false;
   paint_message();
