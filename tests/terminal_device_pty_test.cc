@@ -115,5 +115,28 @@ TEST_F(DeviceOnPty, AnotherPageIsDrawnInFull) {
   EXPECT_NE(graphics.bytes.find("\xE2\xA0\x80"), std::string::npos);  // a blank braille cell
 }
 
+// On 25 rows the message bar lies over the last row. While it stays, a
+// present sends only what changed above it; a change under it waits for
+// the bar to go.
+TEST_F(DeviceOnPty, ABarThatStaysIsNotDrawnAgain) {
+  screen.message = "the sensor sent nothing";
+  screen.messages = 1;
+  EXPECT_NE(present().bytes.find("the sensor sent nothing"), std::string::npos);
+
+  screen.text.at(1, 1).ch = 'a';
+  screen.text.at(25, 1).ch = 'z';
+  const Sent above = present();
+  EXPECT_NE(above.bytes.find('a'), std::string::npos) << above.bytes;
+  EXPECT_EQ(above.bytes.find('z'), std::string::npos) << above.bytes;
+  EXPECT_EQ(above.bytes.find("the sensor"), std::string::npos) << above.bytes;
+  EXPECT_LT(above.bytes.size(), 32u) << above.bytes;
+
+  screen.message.clear();
+  screen.messages = 2;
+  const Sent gone = present();
+  EXPECT_NE(gone.bytes.find('z'), std::string::npos) << gone.bytes;
+  EXPECT_EQ(gone.bytes.find("the sensor"), std::string::npos) << gone.bytes;
+}
+
 }  // namespace
 }  // namespace pelm

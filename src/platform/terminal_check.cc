@@ -71,10 +71,6 @@ std::optional<TerminalEntry> terminal_entry(const std::string& type) {
   return entry;
 }
 
-}  // namespace pelm
-
-namespace pelm {
-
 std::optional<std::string> richer_type(const std::string& type, int colors_answered) {
   const std::optional<TerminalEntry> own = terminal_entry(type);
   const int own_colors = own ? own->colors : 0;

@@ -24,10 +24,6 @@ struct TerminalEntry {
 };
 std::optional<TerminalEntry> terminal_entry(const std::string& type);
 
-}  // namespace pelm
-
-namespace pelm {
-
 // The description to drive a terminal of `type` with when the terminal
 // itself says it has `colors_answered` colours, more than the description
 // of its type: its 256- or 16-colour variant, where this system has one.

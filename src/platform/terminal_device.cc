@@ -239,7 +239,7 @@ void TerminalDevice::render(const Screen& screen) {
   for (int row = 1; row <= kTextRows; ++row) {
     ColumnSpan columns;  // the whole row
     if (!whole) {
-      columns = text ? screen.text.changed_columns(row) : screen.overlay.changed_columns(row);
+      columns = screen.page().changed_columns(row);
       if (!text) {
         const ColumnSpan pixels = screen.bitmap.changed_columns(row);
         columns = {std::min(columns.first, pixels.first), std::max(columns.last, pixels.last)};
@@ -247,12 +247,8 @@ void TerminalDevice::render(const Screen& screen) {
     }
     if (!columns.empty()) render_row(screen, row, columns);
   }
-  if (text) {
-    screen.text.forget_changes();
-  } else {
-    screen.overlay.forget_changes();
-    screen.bitmap.forget_changes();
-  }
+  screen.page().forget_changes();
+  if (!text) screen.bitmap.forget_changes();
   rendered_screen_ = &screen;
   rendered_mode_ = screen.mode;
 }
@@ -310,7 +306,11 @@ void TerminalDevice::paint() {
     blank_from_curses_ = false;
     message_rows_below_ = -1;  // the message line is gone with the rest
   }
-  for (int row = 1; row <= kTextRows; ++row) {
+  // The rows under a bar that stays as drawn keep their changes for the
+  // paint after it goes: drawn now, they would only have the bar drawn over
+  // them again.
+  const int first_under_bar = kTextRows + 1 - (message_as_drawn() ? message_rows_over_ : 0);
+  for (int row = 1; row < first_under_bar; ++row) {
     const ColumnSpan columns = painted_valid_ ? unpainted_.row(row) : ColumnSpan{};
     for (int col = columns.first; col <= columns.last; ++col) {
       const int i = cell_index(row, col);
@@ -320,6 +320,10 @@ void TerminalDevice::paint() {
     }
   }
   unpainted_.forget();
+  for (int row = first_under_bar; row <= kTextRows; ++row) {
+    unpainted_.mark(row, 1);
+    unpainted_.mark(row, kTextCols);
+  }
   painted_valid_ = true;
   showing_too_small_ = false;
   paint_message();

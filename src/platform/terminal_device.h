@@ -105,6 +105,7 @@ class TerminalDevice : public ConsoleDevice {
   void resize();
   std::optional<Key> read_key();
   void take_message(const Screen& screen);
+  bool message_as_drawn() const;
   void paint_message();
   void dismiss_message();
   void register_for_emergency(const termios* found);

@@ -60,14 +60,16 @@ void TerminalDevice::take_message(const Screen& screen) {
 // The message sits at the foot of the terminal: on the rows below the
 // screen, and where it needs more rows than those, on the screen's last
 // rows too until the next key, after which it keeps to the rows below.
+bool TerminalDevice::message_as_drawn() const {
+  return message_painted_ == message_number_ && message_rows_below_ >= 0 &&
+         message_covered_ == (message_number_ != message_dismissed_);
+}
+
 void TerminalDevice::paint_message() {
+  if (message_as_drawn()) return;
   const int width = COLS;
   const int below = LINES - kTextRows;
   const bool may_cover = message_number_ != message_dismissed_;
-  const bool unchanged = message_painted_ == message_number_ && message_rows_below_ >= 0 &&
-                         message_covered_ == may_cover;
-  // Cells under a bar are drawn again with every paint, so the bar is too.
-  if (unchanged && message_rows_over_ == 0) return;
   const std::string text = shown_text(message_, repertoire_.unicode);
   const int room = below + (may_cover ? kMostRowsOver : 0);
   const std::vector<std::string> lines = text.empty() ? std::vector<std::string>{} : fitted_lines(text, width, room);
@@ -80,8 +82,7 @@ void TerminalDevice::paint_message() {
     output_->clear_row_from(kTextRows + k + 1, 1);
   }
   for (int row = kTextRows - over + 1; row <= kTextRows; ++row) {
-    // The cells under the bar are drawn again at the next paint, and the
-    // bar after them, until the bar goes.
+    // The cells under the bar are drawn again once the bar goes.
     for (int col = 1; col <= kTextCols; ++col) {
       painted_[static_cast<std::size_t>((row - 1) * kTextCols + col - 1)] = Glyph{U'\0', 0, 0, false, false, true};
     }

@@ -46,8 +46,6 @@ class TerminalPicture {
   // `font8x8` draws the text over the graphics page.
   TerminalPicture(const PictureSetup& setup, BitmapFont font8x8);
 
-  PictureProtocol protocol() const { return setup_.protocol; }
-
   // Takes the model about to be painted. True where a sixel picture goes
   // away with it: only text written over sixel clears it, so every cell it
   // covered must be painted again.
