@@ -223,7 +223,7 @@ int run_recording(const pelm::RecordOptions& options) {
                     {.reply_timeout = reply_timeout(options.source.timeout_seconds), .tell = {}, .log = log});
   PollInputWait waits(machine.signals, nullptr, machine.port);
   SystemWallClock wall;
-  return run_record(options, sensor, machine.files, waits, wall, [&say](const std::string& line) { say(line); });
+  return run_record(options, sensor, machine.files, waits, wall, say);
 }
 
 }  // namespace

@@ -1,7 +1,5 @@
 #include "control/live.h"
 
-#include <chrono>
-
 #include "common/error.h"
 #include "control/error_words.h"
 #include "platform/console.h"
@@ -15,7 +13,6 @@ namespace {
 
 constexpr Key kEscape = 27;
 constexpr int kNameTries = 9;  // two recordings started within one second
-
 
 // The file's own name, without the folders before it.
 std::string base_name(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }

@@ -15,7 +15,6 @@
 namespace pelm {
 namespace {
 
-
 std::string frames_in(const RecordingWriter& writer, const std::string& file) {
   return std::to_string(writer.frames()) + (writer.frames() == 1 ? " frame" : " frames") + " recorded to " + file;
 }
