@@ -62,6 +62,8 @@ TEST(LogFields, ValuesStayOneFieldOnOneLine) {
   EXPECT_EQ(log_field("file", ""), " file=\"\"");
   EXPECT_EQ(log_field("reason", "say \"no\"\nnow"), " reason=\"say \\\"no\\\" now\"");
   EXPECT_EQ(log_field("file", "a=b"), " file=\"a=b\"");
+  // A file name may hold a line end and nothing else that asks for quotes.
+  EXPECT_EQ(log_field("file", "a\nb"), " file=\"a b\"");
 }
 
 }  // namespace

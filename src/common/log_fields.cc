@@ -3,7 +3,7 @@
 namespace pelm {
 
 std::string log_field(std::string_view key, std::string_view value) {
-  const bool quoted = value.empty() || value.find_first_of(" \"\\=") != std::string_view::npos;
+  const bool quoted = value.empty() || value.find_first_of(" \"\\=\n\r") != std::string_view::npos;
   std::string field = " " + std::string(key) + "=";
   if (!quoted) return field + std::string(value);
   field += '"';
