@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "common/sensor_line.h"
-#include "platform/console_device.h"
-#include "platform/screen_renderer.h"
+#include "screen/console_device.h"
+#include "picture/screen_renderer.h"
 
 namespace pelm::bench {
 

@@ -4,8 +4,8 @@
 
 #include "common/frame.h"
 #include "fakes/scripted_console_device.h"
-#include "platform/console.h"
-#include "platform/screen.h"
+#include "screen/console.h"
+#include "screen/screen.h"
 
 namespace pelm {
 namespace {

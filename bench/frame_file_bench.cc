@@ -11,7 +11,7 @@
 #include <string>
 
 #include "bench_support.h"
-#include "platform/posix_file_system.h"
+#include "files/posix_file_system.h"
 #include "random_frame.h"
 #include "storage/frame_file.h"
 #include "test_program.h"

@@ -5,10 +5,10 @@
 #include <optional>
 
 #include "bench_support.h"
-#include "platform/graphics.h"
-#include "platform/screen_renderer.h"
-#include "platform/terminal_image.h"
-#include "platform/terminal_picture.h"
+#include "screen/graphics.h"
+#include "picture/screen_renderer.h"
+#include "terminal/image.h"
+#include "terminal/picture.h"
 #include "random_frame.h"
 #include "view/relief.h"
 

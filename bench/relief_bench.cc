@@ -1,8 +1,8 @@
 #include <benchmark/benchmark.h>
 
 #include "common/frame.h"
-#include "platform/graphics.h"
-#include "platform/screen.h"
+#include "screen/graphics.h"
+#include "screen/screen.h"
 #include "random_frame.h"
 #include "view/relief.h"
 

@@ -4,10 +4,10 @@
 #include <string>
 
 #include "bench_support.h"
-#include "platform/graphics.h"
-#include "platform/png_file.h"
-#include "platform/screen.h"
-#include "platform/screen_renderer.h"
+#include "screen/graphics.h"
+#include "picture/png_file.h"
+#include "screen/screen.h"
+#include "picture/screen_renderer.h"
 #include "random_frame.h"
 #include "view/relief.h"
 

@@ -17,9 +17,9 @@
 #include <string>
 
 #include "help/pager.h"
-#include "platform/exit_cleanup.h"
-#include "platform/posix_file_system.h"
-#include "platform/signal_watch.h"
+#include "system/exit_cleanup.h"
+#include "files/posix_file_system.h"
+#include "system/signal_watch.h"
 #include "storage/frame_file.h"
 #include "test_program.h"
 #include "test_support.h"
@@ -83,7 +83,7 @@ void BM_PageHelpWithHugeLine(benchmark::State& state) {
   Program program{t.state, t.console, t.graphics, t.sensor, files, t.trap, t.log};
   for (auto _ : state) {
     t.keys.type(" ");
-    show_help(program);
+    show_help(program.console, program.files, program.trap);
     t.keys.pages_at_waits.clear();
   }
   state.SetBytesProcessed(state.iterations() * static_cast<long>(file.bytes()));

@@ -9,9 +9,9 @@
 
 #include "bench_support.h"
 #include "common/frame.h"
-#include "platform/console.h"
-#include "platform/signal_watch.h"
-#include "platform/terminal_device.h"
+#include "screen/console.h"
+#include "system/signal_watch.h"
+#include "terminal/device.h"
 #include "random_frame.h"
 #include "sensor/level_colors.h"
 #include "terminal_pty.h"

@@ -18,6 +18,9 @@ function(pelm_layer name)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${name}/*.cc)
   list(FILTER sources EXCLUDE REGEX "(_test|_main)\\.cc$")
   add_library(pelm_${name} STATIC ${sources})
+  # The one list of the layers, for the builds that treat them all alike
+  # (the fuzzers' coverage hooks).
+  set_property(GLOBAL APPEND PROPERTY PELM_LAYERS ${name})
   target_include_directories(pelm_${name} PUBLIC ${view})
   foreach(dep IN LISTS LAYER_DEPENDS)
     target_link_libraries(pelm_${name} PUBLIC pelm_${dep})

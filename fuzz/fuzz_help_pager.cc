@@ -18,7 +18,7 @@
 #include "fakes/scripted_console_device.h"
 #include "fuzz_input.h"
 #include "help/pager.h"
-#include "platform/console.h"
+#include "screen/console.h"
 #include "test_program.h"
 
 namespace pelm {

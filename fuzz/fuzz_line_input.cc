@@ -16,7 +16,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "platform/console.h"
+#include "screen/console.h"
 #include "fakes/scripted_console_device.h"
 
 namespace pelm {

@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/screen.h"
+#include "screen/screen.h"
 
 namespace pelm {
 

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "help/pager.h"
-#include "platform/posix_file_system.h"
+#include "files/posix_file_system.h"
 #include "storage/frame_file.h"
 #include "test_program.h"
 #include "test_support.h"
@@ -92,7 +92,7 @@ TEST_F(BoundedMemory, HelpFileWithAHugeLine) {
     PosixFileSystem files(folder_.string());
     Program program{t.state, t.console, t.graphics, t.sensor, files, t.trap, t.log};
     t.keys.type(" ");
-    show_help(program);
+    show_help(program.console, program.files, program.trap);
     if (t.trap.reports() != 0 || row_text(t.keys.pages_at_waits.at(0), 22) != "last") ::_exit(1);
   });
   ASSERT_GE(growth, 0) << "the child failed to page the file";

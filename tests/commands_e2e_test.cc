@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/binary_file.h"
-#include "platform/png_file.h"
+#include "files/binary_file.h"
+#include "picture/png_file.h"
 #include "program_run.h"
 #include "sensor_program.h"
 #include "test_support.h"

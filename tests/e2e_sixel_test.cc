@@ -10,9 +10,9 @@
 #include <fstream>
 #include <thread>
 
-#include "platform/screen_renderer.h"
-#include "platform/terminal_graphics_query.h"
-#include "platform/terminal_image.h"
+#include "picture/screen_renderer.h"
+#include "terminal/graphics_query.h"
+#include "terminal/image.h"
 #include "program_screens.h"
 #include "x_display.h"
 

@@ -9,9 +9,9 @@
 #include <fstream>
 #include <thread>
 
-#include "platform/binary_file.h"
-#include "platform/png_file.h"
-#include "platform/screen_renderer.h"
+#include "files/binary_file.h"
+#include "picture/png_file.h"
+#include "picture/screen_renderer.h"
 #include "program_screens.h"
 #include "tmux_session.h"
 

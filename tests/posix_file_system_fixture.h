@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix_file_system.h"
+#include "files/posix_file_system.h"
 #include "unprivileged_scope.h"
 
 namespace pelm {

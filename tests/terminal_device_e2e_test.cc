@@ -12,9 +12,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/signal_watch.h"
-#include "platform/terminal_device.h"
-#include "platform/terminal_palette.h"
+#include "system/signal_watch.h"
+#include "terminal/device.h"
+#include "terminal/colours.h"
 #include "tmux_session.h"
 
 namespace pelm {

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "platform/signal_watch.h"
-#include "platform/terminal_device.h"
+#include "system/signal_watch.h"
+#include "terminal/device.h"
 #include "terminal_pty.h"
 
 namespace pelm {

@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "platform/signal_watch.h"
-#include "platform/terminal_device.h"
+#include "system/signal_watch.h"
+#include "terminal/device.h"
 #include "tmux_session.h"
 
 namespace pelm {

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <thread>
 
-#include "platform/terminal_device.h"
+#include "terminal/device.h"
 
 namespace pelm::testing {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "common/frame.h"
-#include "common/program.h"
+#include "sensor/program.h"
 #include "common/program_state.h"
 #include "control/error_trap.h"
 #include "fakes/fake_clock.h"
@@ -16,9 +16,9 @@
 #include "fakes/fake_screen_snapshots.h"
 #include "fakes/fake_serial_port.h"
 #include "fakes/scripted_console_device.h"
-#include "platform/console.h"
-#include "platform/graphics.h"
-#include "platform/screen.h"
+#include "screen/console.h"
+#include "screen/graphics.h"
+#include "screen/screen.h"
 #include "sensor/sensor_link.h"
 
 namespace pelm {

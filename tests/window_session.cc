@@ -17,7 +17,7 @@
 #include <thread>
 
 #include "child_environment.h"
-#include "platform/png_file.h"
+#include "picture/png_file.h"
 
 #ifdef PELM_TEST_HAVE_X11
 #include <X11/Xlib.h>

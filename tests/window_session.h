@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "child_environment.h"
-#include "platform/image.h"
+#include "picture/image.h"
 
 namespace pelm::testing {
 

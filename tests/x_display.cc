@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "child_environment.h"
-#include "platform/png_file.h"
+#include "picture/png_file.h"
 
 namespace pelm::testing {
 namespace {

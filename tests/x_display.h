@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/image.h"
+#include "picture/image.h"
 
 namespace pelm::testing {
 

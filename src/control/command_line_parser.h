@@ -7,7 +7,7 @@
 #include "control/commands.h"
 #include "control/live.h"
 #include "control/record.h"
-#include "platform/command_line.h"
+#include "control/options.h"
 
 namespace pelm {
 

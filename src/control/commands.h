@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/command_line.h"
-#include "platform/serial_ports.h"
+#include "control/options.h"
+#include "serial/serial_ports.h"
 
 namespace pelm {
 

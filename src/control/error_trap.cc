@@ -2,8 +2,8 @@
 
 #include "common/log_fields.h"
 #include "common/steps.h"
-#include "platform/clock.h"
-#include "platform/console.h"
+#include "services/clock.h"
+#include "screen/console.h"
 
 namespace pelm {
 

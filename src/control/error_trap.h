@@ -6,7 +6,7 @@
 
 #include "common/error.h"
 #include "common/step_runner.h"
-#include "platform/event_log.h"
+#include "services/event_log.h"
 
 namespace pelm {
 

@@ -2,10 +2,10 @@
 
 #include "common/error.h"
 #include "control/error_words.h"
-#include "platform/console.h"
-#include "platform/file_system.h"
-#include "platform/input_wait.h"
-#include "platform/wall_clock.h"
+#include "screen/console.h"
+#include "services/file_system.h"
+#include "services/input_wait.h"
+#include "services/wall_clock.h"
 #include "storage/frame_file.h"
 
 namespace pelm {

@@ -4,13 +4,13 @@
 #include <optional>
 #include <string>
 
-#include "common/program.h"
+#include "sensor/program.h"
 #include "common/raw_frame.h"
 #include "control/live_sources.h"
 #include "control/live_timing.h"
 #include "control/live_view.h"
-#include "platform/command_line.h"
-#include "platform/console_device.h"
+#include "control/options.h"
+#include "screen/console_device.h"
 #include "sensor/color_scale.h"
 #include "sensor/tare.h"
 #include "storage/recording.h"

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <optional>
 
-#include "platform/wall_clock.h"
+#include "services/wall_clock.h"
 
 namespace pelm {
 

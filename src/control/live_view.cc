@@ -4,8 +4,8 @@
 
 #include "common/number_format.h"
 #include "inspect/compare.h"
-#include "platform/console.h"
-#include "platform/graphics.h"
+#include "screen/console.h"
+#include "screen/graphics.h"
 
 namespace pelm {
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "common/number_parse.h"
-#include "platform/console.h"
-#include "platform/graphics.h"
+#include "screen/console.h"
+#include "screen/graphics.h"
 
 namespace pelm {
 namespace {

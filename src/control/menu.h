@@ -4,7 +4,7 @@
 #include <functional>
 #include <string_view>
 
-#include "common/program.h"
+#include "sensor/program.h"
 
 namespace pelm {
 

@@ -5,9 +5,9 @@
 
 #include "common/error.h"
 #include "control/error_words.h"
-#include "platform/input_wait.h"
-#include "platform/signal_watch.h"
-#include "platform/wall_clock.h"
+#include "services/input_wait.h"
+#include "system/signal_watch.h"
+#include "services/wall_clock.h"
 #include "sensor/frame_stream.h"
 #include "sensor/sensor_link.h"
 #include "storage/recording.h"

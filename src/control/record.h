@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/command_line.h"
+#include "control/options.h"
 
 namespace pelm {
 

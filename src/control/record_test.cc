@@ -11,7 +11,7 @@
 #include "fakes/fake_file_system.h"
 #include "fakes/fake_serial_port.h"
 #include "fakes/fake_timeline.h"
-#include "platform/signal_watch.h"
+#include "system/signal_watch.h"
 #include "sensor/sensor_link.h"
 #include "storage/recording.h"
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "platform/console.h"
-#include "platform/graphics.h"
+#include "screen/console.h"
+#include "screen/graphics.h"
 #include "sensor/sensor_link.h"
 
 namespace pelm {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/program.h"
+#include "sensor/program.h"
 #include "control/menu.h"
 
 namespace pelm {

@@ -5,12 +5,11 @@
 #include <string_view>
 
 #include "common/error.h"
-#include "common/program.h"
 #include "common/step_runner.h"
 #include "common/steps.h"
-#include "platform/console.h"
-#include "platform/file_system.h"
-#include "platform/key_wait.h"
+#include "screen/console.h"
+#include "services/file_system.h"
+#include "screen/key_wait.h"
 
 namespace pelm {
 namespace {
@@ -27,10 +26,10 @@ enum class Line { kShown, kNone, kReadFailed };
 
 // 2900, 2910 for one line: the end-of-file test runs with the read of its
 // first piece, and every piece is read as step 2910.
-Line show_line(Program& program, InputFile& file, std::string& piece) {
+Line show_line(Console& console, StepRunner& trap, InputFile& file, std::string& piece) {
   bool first = true, ended = false, none = false;
   while (!ended) {
-    const StepResult read = program.trap.run(step::kReadHelpLine, [&] {
+    const StepResult read = trap.run(step::kReadHelpLine, [&] {
       if (first && file.at_end()) {
         none = true;
         return;
@@ -40,19 +39,19 @@ Line show_line(Program& program, InputFile& file, std::string& piece) {
     if (read != StepResult::kDone) return Line::kReadFailed;
     if (none) return Line::kNone;
     first = false;
-    program.console.print(piece);
+    console.print(piece);
   }
-  program.console.end_line();
+  console.end_line();
   return Line::kShown;
 }
 
 // 2880 to 2940: one page of up to 21 lines. A failure of the end-of-file
 // test or of a read ends the paging.
-Page show_page(Program& program, InputFile& file) {
-  program.console.clear();
+Page show_page(Console& console, StepRunner& trap, InputFile& file) {
+  console.clear();
   std::string piece;
   for (int lines = 0; lines < kHelpLinesPerPage; ++lines) {
-    switch (show_line(program, file, piece)) {
+    switch (show_line(console, trap, file, piece)) {
       case Line::kShown:
         break;
       case Line::kNone:
@@ -86,20 +85,19 @@ std::unique_ptr<InputFile> open_help_file(FileSystem& files) {
                                          "neither in the current folder nor installed as " + installed_help_file(), {}});
 }
 
-void show_help(Program& program) {
-  Console& console = program.console;
+void show_help(Console& console, FileSystem& files, StepRunner& trap) {
   std::unique_ptr<InputFile> file;
   // 2860: without the file there is nothing to page; the report stays on
   // screen above the prompt.
-  const StepResult opened = program.trap.run(step::kOpenHelp, [&] {
-    with_advice(kWhereHelpIs, [&] { file = open_help_file(program.files); });
+  const StepResult opened = trap.run(step::kOpenHelp, [&] {
+    with_advice(kWhereHelpIs, [&] { file = open_help_file(files); });
   });
   if (opened != StepResult::kDone || !file) {
     prompt_and_wait(console, "press any key to return to menu");
     return;
   }
   for (;;) {
-    const Page page = show_page(program, *file);
+    const Page page = show_page(console, trap, *file);
     if (page == Page::kReadFailed) {
       prompt_and_wait(console, "press any key to return to menu");
       break;

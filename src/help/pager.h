@@ -5,9 +5,10 @@
 
 namespace pelm {
 
+class Console;
 class FileSystem;
 class InputFile;
-struct Program;
+class StepRunner;
 
 // Lines of the help file on one page; the text is laid out for it.
 inline constexpr int kHelpLinesPerPage = 21;
@@ -26,6 +27,6 @@ std::unique_ptr<InputFile> open_help_file(FileSystem& files);
 // Steps 2840 to 3020: pages through the help file, 21 lines to a page, in
 // the colour in force, waiting for a key after each page. It always comes
 // back to its caller, also when the file cannot be opened or read.
-void show_help(Program& program);
+void show_help(Console& console, FileSystem& files, StepRunner& trap);
 
 }  // namespace pelm

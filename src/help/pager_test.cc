@@ -61,7 +61,7 @@ TEST(HelpPager, PagesTwentyOneLinesAtATime) {
     TestProgram t;
     t.files.files["pelminfo.doc"] = c.file;
     t.keys.type(std::string(c.pages.size(), ' '));
-    show_help(t.program);
+    show_help(t.program.console, t.program.files, t.program.trap);
     ASSERT_EQ(t.keys.pages_at_waits.size(), c.pages.size());
     for (std::size_t i = 0; i < c.pages.size(); ++i) EXPECT_EQ(rows_of(t.keys.pages_at_waits[i]), c.pages[i]) << "page " << i + 1;
     EXPECT_EQ(t.keys.keys_left(), 0U);
@@ -74,7 +74,7 @@ TEST(HelpPager, ShowsPagesInTheColourInForce) {
   t.files.files["pelminfo.doc"] = "brown text\r\n";
   t.console.set_color(6, 1, 0);
   t.keys.type(" ");
-  show_help(t.program);
+  show_help(t.program.console, t.program.files, t.program.trap);
   const TextGrid& page = t.keys.pages_at_waits.at(0);
   EXPECT_EQ(page.at(1, 1), (Cell{'b', 6, 1, false}));
   EXPECT_EQ(page.at(25, 80), (Cell{' ', 6, 1, false}));  // the clear too
@@ -85,7 +85,7 @@ TEST(HelpPager, MissingFileIsReportedAndLeadsBackAfterOneKey) {
   t.console.print_at(5, 20, "menu text");
   t.console.set_cursor(10, 1);
   t.keys.type("x");
-  show_help(t.program);
+  show_help(t.program.console, t.program.files, t.program.trap);
   ASSERT_EQ(t.keys.pages_at_waits.size(), 1U);
   const TextGrid& page = t.keys.pages_at_waits[0];
   EXPECT_EQ(row_text(page, 5), std::string(19, ' ') + "menu text");  // no clear
@@ -129,7 +129,7 @@ TEST(HelpPager, FailingReadEndsThePaging) {
   BrokenFiles broken;
   Program program{t.state, t.console, t.graphics, t.sensor, broken, t.trap, t.log};
   t.keys.type("x");
-  show_help(program);
+  show_help(program.console, program.files, program.trap);
   ASSERT_EQ(t.keys.pages_at_waits.size(), 1U);
   EXPECT_EQ(rows_of(t.keys.pages_at_waits[0]), (std::vector<std::string>{"fine", "fine", " 57  2910", kBack}));
   EXPECT_EQ(t.trap.reports(), 1);
@@ -143,7 +143,7 @@ TEST(HelpPager, HugeLineAndBinaryBytesPageWithoutTrouble) {
   TestProgram t;
   t.files.files["pelminfo.doc"] = binary + "\r\n" + std::string(1'000'000, 'x') + "\r\n";
   t.keys.type(" ");
-  show_help(t.program);
+  show_help(t.program.console, t.program.files, t.program.trap);
   ASSERT_EQ(t.keys.pages_at_waits.size(), 1U);
   // 12 500 full rows scrolled the page; it ends with the prompt.
   const TextGrid& page = t.keys.pages_at_waits[0];
@@ -160,7 +160,7 @@ TEST(HelpPager, BinaryBytesArePrintedUnchanged) {
   TestProgram t;
   t.files.files["pelminfo.doc"] = binary + "\n";
   t.keys.type(" ");
-  show_help(t.program);
+  show_help(t.program.console, t.program.files, t.program.trap);
   const TextGrid& page = t.keys.pages_at_waits.at(0);
   std::string shown;
   for (int row = 1; row <= 4; ++row) shown += page.row_bytes(row);
@@ -171,7 +171,7 @@ TEST(HelpPager, TheInstalledCopyServesWhereTheCurrentFolderHasNone) {
   TestProgram t;
   t.files.files[installed_help_file()] = "installed\r\n";
   t.keys.type(" ");
-  show_help(t.program);
+  show_help(t.program.console, t.program.files, t.program.trap);
   EXPECT_EQ(rows_of(t.keys.pages_at_waits.at(0)), (std::vector<std::string>{"installed", "", kBack}));
 
   // The current folder's comes first.
@@ -179,7 +179,7 @@ TEST(HelpPager, TheInstalledCopyServesWhereTheCurrentFolderHasNone) {
   both.files.files[installed_help_file()] = "installed\r\n";
   both.files.files["pelminfo.doc"] = "here\r\n";
   both.keys.type(" ");
-  show_help(both.program);
+  show_help(both.program.console, both.program.files, both.program.trap);
   EXPECT_EQ(rows_of(both.keys.pages_at_waits.at(0)).at(0), "here");
 }
 

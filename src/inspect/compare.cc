@@ -1,10 +1,10 @@
 #include "inspect/compare.h"
 
 #include "common/number_format.h"
-#include "common/program.h"
+#include "sensor/program.h"
 #include "common/program_state.h"
-#include "platform/console.h"
-#include "platform/key_wait.h"
+#include "screen/console.h"
+#include "screen/key_wait.h"
 #include "sensor/acquisition.h"
 #include "storage/frame_file.h"
 
@@ -53,7 +53,7 @@ std::array<std::string, 4> comparison_lines(const ContactAreas& areas, float tol
 
 void compare(Program& program) {
   Console& console = program.console;
-  if (!load_frame(program)) {  // step 2390: the good part
+  if (!load_frame(program.files, program.trap, program.state.frame)) {  // step 2390: the good part
     continue_after_failure(console, kPressReturn);
     return;
   }

@@ -3,10 +3,10 @@
 #include <cmath>
 
 #include "common/number_format.h"
-#include "common/program.h"
+#include "sensor/program.h"
 #include "common/program_state.h"
-#include "platform/console.h"
-#include "platform/key_wait.h"
+#include "screen/console.h"
+#include "screen/key_wait.h"
 #include "sensor/acquisition.h"
 
 namespace pelm {

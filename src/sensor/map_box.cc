@@ -4,7 +4,7 @@
 
 #include "common/frame.h"
 #include "common/number_format.h"
-#include "platform/console.h"
+#include "screen/console.h"
 #include "sensor/level_colors.h"
 
 namespace pelm {

@@ -4,7 +4,7 @@
 
 #include "common/error.h"
 #include "common/log_fields.h"
-#include "common/program.h"
+#include "sensor/program.h"
 #include "common/sensor_line.h"
 #include "common/step_runner.h"
 #include "common/steps.h"

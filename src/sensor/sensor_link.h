@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "common/frame.h"
-#include "platform/event_log.h"
-#include "platform/serial_port.h"
+#include "services/event_log.h"
+#include "services/serial_port.h"
 
 namespace pelm {
 

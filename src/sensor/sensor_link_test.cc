@@ -12,7 +12,7 @@
 #include "fakes/fake_clock.h"
 #include "fakes/fake_serial_port.h"
 #include "fakes/scripted_console_device.h"
-#include "platform/console.h"
+#include "screen/console.h"
 
 namespace pelm {
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix_serial_port.h"
-#include "platform/signal_watch.h"
+#include "serial/posix_serial_port.h"
+#include "system/signal_watch.h"
 #include "sensor/sensor_link.h"
 #include "sensor_program.h"
 #include "test_support.h"

@@ -8,7 +8,7 @@
 #include <memory>
 #include <system_error>
 
-#include "platform/signal_watch.h"
+#include "system/signal_watch.h"
 #include "sim/device_link.h"
 #include "sim/pty.h"
 

@@ -12,9 +12,9 @@
 #include "control/error_trap.h"
 #include "fakes/fake_clock.h"
 #include "fakes/scripted_console_device.h"
-#include "platform/console.h"
-#include "platform/posix_serial_port.h"
-#include "platform/signal_watch.h"
+#include "screen/console.h"
+#include "serial/posix_serial_port.h"
+#include "system/signal_watch.h"
 #include "sensor/sensor_link.h"
 #include "sim/child_sensor.h"
 

@@ -5,11 +5,10 @@
 
 #include "common/error.h"
 #include "common/number_format.h"
-#include "common/program.h"
 #include "common/program_state.h"
 #include "common/step_runner.h"
 #include "common/steps.h"
-#include "platform/file_system.h"
+#include "services/file_system.h"
 
 namespace pelm {
 namespace {
@@ -154,6 +153,5 @@ Frame read_frame_file(FileSystem& files, const std::string& path) {
   return frame;
 }
 
-bool load_frame(Program& program) { return load_frame(program.files, program.trap, program.state.frame); }
 
 }  // namespace pelm

@@ -12,7 +12,6 @@ namespace pelm {
 class FileSystem;
 class InputFile;
 class StepRunner;
-struct Program;
 
 // The stored frame: 160 lines, one value each in the number display form
 // (" 17 "), in the order the sensor sends them, each ended by CR LF.
@@ -52,8 +51,6 @@ std::string read_frame_line(InputFile& file, bool* whole = nullptr);
 // frame. False when a step failed and was reported: the load stops there and
 // the cells read so far keep their new values.
 bool load_frame(FileSystem& files, StepRunner& steps, Frame& frame);
-bool load_frame(Program& program);
-
 // The commands' reading of a frame file `path`, stricter than the menu's:
 // each of the first 160 lines must hold one number and nothing else but
 // spaces, and a failure raises pelm::Error with a message that names the

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "common/raw_frame.h"
-#include "platform/file_system.h"
-#include "platform/wall_clock.h"
+#include "services/file_system.h"
+#include "services/wall_clock.h"
 
 namespace pelm {
 

@@ -4,10 +4,9 @@
 #include <array>
 
 #include "common/frame.h"
-#include "common/program.h"
-#include "platform/console.h"
-#include "platform/graphics.h"
-#include "platform/key_wait.h"
+#include "screen/console.h"
+#include "screen/graphics.h"
+#include "screen/key_wait.h"
 #include "storage/frame_file.h"
 
 namespace pelm {
@@ -100,15 +99,15 @@ void draw_relief(Graphics& graphics, const Frame& frame) {
   draw_columns(pen, points);
 }
 
-void show_relief(Program& program) {
+void show_relief(Console& console, Graphics& graphics, FileSystem& files, StepRunner& trap, Frame& frame) {
   // 1880: the frame drawn is always the stored one; one that could not be
   // loaded is not drawn, and its report stays on the text screen.
-  if (!load_frame(program)) {
-    continue_after_failure(program.console, kPressReturn);
+  if (!load_frame(files, trap, frame)) {
+    continue_after_failure(console, kPressReturn);
     return;
   }
-  draw_relief(program.graphics, program.state.frame);
-  prompt_and_wait(program.console, "PRESS RETURN TO CONT");  // 2220, 2230
+  draw_relief(graphics, frame);
+  prompt_and_wait(console, "PRESS RETURN TO CONT");  // 2220, 2230
 }
 
 }  // namespace pelm

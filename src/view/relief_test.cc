@@ -52,7 +52,7 @@ TEST(Relief, FlatFrameDrawsTheObliqueGrid) {
   TestProgram t;
   t.files.files[kFrameFileName] = kFlatFile;
   t.keys.type("q");
-  show_relief(t.program);
+  show_relief(t.program.console, t.program.graphics, t.program.files, t.program.trap, t.program.state.frame);
 
   const Bitmap& bitmap = t.screen.bitmap;
   EXPECT_TRUE(matches_fixture(bitmap, "relief_flat.txt"));
@@ -87,7 +87,7 @@ TEST(Relief, SinglePeakRisesAboveItsCell) {
   TestProgram t;
   t.files.files[kFrameFileName] = kPeakFile;
   t.keys.type(" ");
-  show_relief(t.program);
+  show_relief(t.program.console, t.program.graphics, t.program.files, t.program.trap, t.program.state.frame);
   const Bitmap& peak = t.screen.bitmap;
   EXPECT_TRUE(matches_fixture(peak, "relief_peak.txt"));
 
@@ -112,12 +112,12 @@ TEST(Relief, EveryCallDrawsTheSamePictureOfTheSameFile) {
   TestProgram t;
   t.keys.type("abc");
   t.files.files[kFrameFileName] = kFlatFile;
-  show_relief(t.program);
+  show_relief(t.program.console, t.program.graphics, t.program.files, t.program.trap, t.program.state.frame);
   const Bitmap first = t.screen.bitmap;
   t.files.files[kFrameFileName] = kPeakFile;
-  show_relief(t.program);
+  show_relief(t.program.console, t.program.graphics, t.program.files, t.program.trap, t.program.state.frame);
   t.files.files[kFrameFileName] = kFlatFile;
-  show_relief(t.program);
+  show_relief(t.program.console, t.program.graphics, t.program.files, t.program.trap, t.program.state.frame);
   EXPECT_EQ(t.screen.bitmap, first);
   EXPECT_EQ(t.screen.bitmap, relief_of(Frame{}));
 }
@@ -140,7 +140,7 @@ TEST(Relief, FrameThatCannotBeLoadedIsNotDrawn) {
     t.console.print_at(5, 20, "Program for the Pelm Tactile Sensor");
     t.console.set_cursor(20, 1);
     t.keys.type("x");
-    show_relief(t.program);
+    show_relief(t.program.console, t.program.graphics, t.program.files, t.program.trap, t.program.state.frame);
 
     EXPECT_FALSE(t.graphics.in_graphics_mode());
     EXPECT_EQ(t.screen.bitmap.lit(), 0U);

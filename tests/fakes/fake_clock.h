@@ -3,7 +3,7 @@
 #include <chrono>
 #include <vector>
 
-#include "platform/clock.h"
+#include "services/clock.h"
 
 namespace pelm {
 

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/event_log.h"
+#include "services/event_log.h"
 
 namespace pelm {
 

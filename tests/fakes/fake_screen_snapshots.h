@@ -3,7 +3,7 @@
 #include <deque>
 #include <vector>
 
-#include "platform/screen_snapshots.h"
+#include "screen/screen_snapshots.h"
 
 namespace pelm {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "common/error.h"
-#include "platform/serial_port.h"
+#include "services/serial_port.h"
 
 namespace pelm {
 

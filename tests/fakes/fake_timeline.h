@@ -8,8 +8,8 @@
 #include <stdexcept>
 
 #include "fakes/fake_serial_port.h"
-#include "platform/input_wait.h"
-#include "platform/wall_clock.h"
+#include "services/input_wait.h"
+#include "services/wall_clock.h"
 
 namespace pelm {
 

@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "platform/console_device.h"
+#include "screen/console_device.h"
 
 namespace pelm {
 

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/line_reader.h"
+#include "services/line_reader.h"
 
 namespace pelm {
 

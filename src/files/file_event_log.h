@@ -1,0 +1,43 @@
+#pragma once
+
+#include <chrono>
+#include <ctime>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "services/event_log.h"
+
+namespace pelm {
+
+// The log in a file, appended to: the file is opened at the first line, so
+// a log that cannot be opened is told on the message line when the program
+// is up, and every line goes out with a single write, so that lines of two
+// runs sharing a file never mix.
+class FileEventLog final : public EventLog {
+ public:
+  // `on_failure` is called once, with plain words, when the log fails.
+  FileEventLog(std::string path, std::function<void(std::string_view)> on_failure)
+      : path_(std::move(path)), on_failure_(std::move(on_failure)) {}
+  ~FileEventLog() override;
+  FileEventLog(const FileEventLog&) = delete;
+  FileEventLog& operator=(const FileEventLog&) = delete;
+
+  void write(std::string_view line) override;
+
+ private:
+  void fail(std::string_view what, int err);
+
+  std::string path_;
+  std::function<void(std::string_view)> on_failure_;
+  int fd_ = -1;
+  bool failed_ = false;
+};
+
+// "2025-03-01T14:22:05.123+01:00": local time with milliseconds and the
+// offset from UTC, as the log stamps its lines.
+std::string iso8601_local(std::chrono::system_clock::time_point when);
+// The same from broken-down local time, for a given offset in seconds.
+std::string iso8601(const std::tm& local, int milliseconds, long utc_offset_seconds);
+
+}  // namespace pelm

@@ -1,0 +1,45 @@
+#include "terminal/check.h"
+
+#include <gtest/gtest.h>
+
+namespace pelm {
+namespace {
+
+TEST(TerminalCheck, TerminalsThatCannotBeDrivenAreRefusedWithWhatToDo) {
+  struct Case {
+    std::string type;
+    std::string says;  // empty: accepted
+  } cases[] = {
+      {"", "TERM is not set"},
+      {"dumb", "TERM=dumb cannot move the cursor"},
+      {"no-such-terminal-type", "install ncurses-term"},
+      {"xterm-256color", ""},
+      {"vt100", ""},
+      {"linux", ""},
+  };
+  for (const Case& c : cases) {
+    const std::optional<std::string> refusal = terminal_refusal(c.type);
+    if (c.says.empty()) {
+      EXPECT_FALSE(refusal.has_value()) << c.type << ": " << refusal.value_or("");
+      continue;
+    }
+    ASSERT_TRUE(refusal.has_value()) << c.type;
+    EXPECT_NE(refusal->find(c.says), std::string::npos) << *refusal;
+    EXPECT_NE(refusal->find("TERM=xterm-256color"), std::string::npos) << *refusal;  // a type to set
+  }
+}
+
+TEST(TerminalCheck, AnXtermThatSaysMoreIsDrivenByItsRicherDescription) {
+  if (!terminal_entry("xterm-16color")) GTEST_SKIP() << "ncurses-term is not installed";
+  const std::optional<TerminalEntry> xterm = terminal_entry("xterm");
+  ASSERT_TRUE(xterm.has_value());
+  EXPECT_EQ(xterm->colors, 8);
+  EXPECT_EQ(richer_type("xterm", 256), "xterm-256color");
+  EXPECT_EQ(richer_type("xterm", 16), "xterm-16color");
+  EXPECT_EQ(richer_type("xterm", 8), std::nullopt);
+  EXPECT_EQ(richer_type("xterm-256color", 256), std::nullopt);  // already all it said
+  EXPECT_TRUE(terminal_entry("xterm-256color")->can_change_colors);
+}
+
+}  // namespace
+}  // namespace pelm
