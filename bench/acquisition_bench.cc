@@ -6,7 +6,7 @@
 #include "common/frame.h"
 #include "random_frame.h"
 #include "sensor/acquisition.h"
-#include "test_program.h"
+#include "support/test_program.h"
 
 namespace pelm {
 namespace {

@@ -14,7 +14,7 @@
 #include "files/posix_file_system.h"
 #include "random_frame.h"
 #include "storage/frame_file.h"
-#include "test_program.h"
+#include "support/test_program.h"
 
 namespace pelm {
 namespace {

@@ -31,7 +31,7 @@
 #include "sensor/acquisition.h"
 #include "sensor/sensor_link.h"
 #include "sim/pty.h"
-#include "terminal_pty.h"
+#include "support/terminal_pty.h"
 
 namespace pelm {
 namespace {

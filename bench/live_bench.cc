@@ -17,7 +17,7 @@
 #include "system/system_wall_clock.h"
 #include "random_frame.h"
 #include "sim/child_sensor.h"
-#include "test_program.h"
+#include "support/test_program.h"
 
 namespace pelm {
 namespace {

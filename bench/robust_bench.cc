@@ -21,8 +21,8 @@
 #include "files/posix_file_system.h"
 #include "system/signal_watch.h"
 #include "storage/frame_file.h"
-#include "test_program.h"
-#include "test_support.h"
+#include "support/test_program.h"
+#include "support/test_support.h"
 
 namespace pelm {
 namespace {

@@ -14,7 +14,7 @@
 #include "terminal/device.h"
 #include "random_frame.h"
 #include "sensor/level_colors.h"
-#include "terminal_pty.h"
+#include "support/terminal_pty.h"
 
 namespace pelm {
 namespace {

@@ -19,7 +19,7 @@
 #include "fuzz_input.h"
 #include "help/pager.h"
 #include "screen/console.h"
-#include "test_program.h"
+#include "support/test_program.h"
 
 namespace pelm {
 namespace {

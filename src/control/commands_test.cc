@@ -14,8 +14,8 @@
 #include "inspect/edge.h"
 #include "sensor/acquisition.h"
 #include "storage/frame_file.h"
-#include "test_program.h"
-#include "test_support.h"
+#include "support/test_program.h"
+#include "support/test_support.h"
 #include "view/relief.h"
 
 namespace pelm {

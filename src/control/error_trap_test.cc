@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/steps.h"
-#include "test_program.h"
+#include "support/test_program.h"
 
 namespace pelm {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "test_program.h"
+#include "support/test_program.h"
 
 namespace pelm {
 namespace {

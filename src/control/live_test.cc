@@ -14,7 +14,7 @@
 #include "sensor/level_colors.h"
 #include "storage/frame_file.h"
 #include "storage/recording.h"
-#include "test_program.h"
+#include "support/test_program.h"
 
 namespace pelm {
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "control/functions.h"
-#include "test_program.h"
+#include "support/test_program.h"
 
 namespace pelm {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "test_program.h"
+#include "support/test_program.h"
 
 namespace pelm {
 namespace {

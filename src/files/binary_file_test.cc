@@ -8,7 +8,7 @@
 #include <fstream>
 
 #include "common/error.h"
-#include "file_size_limit.h"
+#include "support/file_size_limit.h"
 
 namespace pelm {
 namespace {

@@ -14,8 +14,8 @@
 
 #include "common/error.h"
 #include "system/exit_cleanup.h"
-#include "posix_file_system_fixture.h"
-#include "test_support.h"
+#include "support/posix_file_system_fixture.h"
+#include "support/test_support.h"
 
 namespace pelm {
 namespace {

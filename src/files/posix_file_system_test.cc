@@ -12,9 +12,9 @@
 #include <memory>
 
 #include "common/error.h"
-#include "file_size_limit.h"
-#include "posix_file_system_fixture.h"
-#include "test_support.h"
+#include "support/file_size_limit.h"
+#include "support/posix_file_system_fixture.h"
+#include "support/test_support.h"
 
 namespace pelm {
 namespace {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "storage/frame_file.h"
-#include "test_program.h"
-#include "test_support.h"
+#include "support/test_program.h"
+#include "support/test_support.h"
 
 namespace pelm {
 namespace {

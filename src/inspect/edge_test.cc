@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "storage/frame_file.h"
-#include "test_program.h"
+#include "support/test_program.h"
 
 namespace pelm {
 namespace {

@@ -8,7 +8,7 @@
 #include "common/error.h"
 #include "files/binary_file.h"
 #include "screen/cp437.h"
-#include "gzip_fixture.h"
+#include "support/gzip_fixture.h"
 
 namespace pelm {
 namespace {

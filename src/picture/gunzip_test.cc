@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/error.h"
-#include "gzip_fixture.h"
+#include "support/gzip_fixture.h"
 
 namespace pelm {
 namespace {

@@ -10,10 +10,10 @@
 #include <fstream>
 
 #include "common/error.h"
-#include "file_size_limit.h"
+#include "support/file_size_limit.h"
 #include "files/binary_file.h"
 #include "picture/png_file.h"
-#include "unprivileged_scope.h"
+#include "support/unprivileged_scope.h"
 
 namespace pelm {
 namespace {

@@ -10,8 +10,8 @@
 
 #include "common/sensor_line.h"
 #include "storage/frame_file.h"
-#include "test_program.h"
-#include "test_support.h"
+#include "support/test_program.h"
+#include "support/test_support.h"
 
 namespace pelm {
 namespace {

@@ -10,7 +10,7 @@
 #include "common/steps.h"
 #include "sensor/acquisition.h"
 #include "sensor/sensor_link.h"
-#include "test_program.h"
+#include "support/test_program.h"
 
 namespace pelm {
 namespace {

@@ -21,8 +21,8 @@
 #include "serial/own_terminal.h"
 #include "system/signal_watch.h"
 #include "sim/pty.h"
-#include "test_support.h"
-#include "unprivileged_scope.h"
+#include "support/test_support.h"
+#include "support/unprivileged_scope.h"
 
 namespace pelm {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "common/error.h"
 #include "fakes/string_lines.h"
-#include "test_support.h"
+#include "support/test_support.h"
 
 namespace pelm {
 namespace {

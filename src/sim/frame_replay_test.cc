@@ -6,7 +6,7 @@
 #include <string>
 
 #include "storage/recording.h"
-#include "test_support.h"
+#include "support/test_support.h"
 
 namespace pelm::sim {
 namespace {

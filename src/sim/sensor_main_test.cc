@@ -9,8 +9,8 @@
 #include "serial/posix_serial_port.h"
 #include "system/signal_watch.h"
 #include "sensor/sensor_link.h"
-#include "sensor_program.h"
-#include "test_support.h"
+#include "support/sensor_program.h"
+#include "support/test_support.h"
 
 namespace pelm {
 namespace {

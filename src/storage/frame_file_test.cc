@@ -8,8 +8,8 @@
 
 #include "common/error.h"
 #include "fakes/fake_file_system.h"
-#include "test_program.h"
-#include "test_support.h"
+#include "support/test_program.h"
+#include "support/test_support.h"
 
 namespace pelm {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "common/error.h"
 #include "fakes/fake_file_system.h"
-#include "test_support.h"
+#include "support/test_support.h"
 
 namespace pelm {
 namespace {

@@ -12,7 +12,7 @@
 #include "serial/posix_serial_port.h"
 #include "system/signal_watch.h"
 #include "sim/pty.h"
-#include "test_support.h"
+#include "support/test_support.h"
 
 namespace pelm {
 namespace {

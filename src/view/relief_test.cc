@@ -8,11 +8,11 @@
 #include <numbers>
 #include <string>
 
-#include "bitmap_fixture.h"
+#include "support/bitmap_fixture.h"
 #include "common/frame.h"
 #include "storage/frame_file.h"
-#include "test_program.h"
-#include "test_support.h"
+#include "support/test_program.h"
+#include "support/test_support.h"
 
 namespace pelm {
 namespace {

@@ -1,4 +1,4 @@
-#include "pty_program.h"
+#include "support/pty_program.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -12,7 +12,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "child_environment.h"
+#include "support/child_environment.h"
 
 namespace pelm::testing {
 namespace {

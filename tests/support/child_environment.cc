@@ -1,4 +1,4 @@
-#include "child_environment.h"
+#include "support/child_environment.h"
 
 extern char** environ;
 

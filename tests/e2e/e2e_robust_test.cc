@@ -16,8 +16,8 @@
 #include <thread>
 #include <vector>
 
-#include "pelm_in_terminal.h"
-#include "tmux_session.h"
+#include "support/pelm_in_terminal.h"
+#include "support/tmux_session.h"
 
 namespace pelm::testing {
 namespace {

@@ -22,8 +22,8 @@
 #include "window/display.h"
 #include "window/frame.h"
 #include "window/layout.h"
-#include "test_program.h"
-#include "window_session.h"
+#include "support/test_program.h"
+#include "support/window_session.h"
 
 namespace pelm::testing {
 namespace {

@@ -1,4 +1,4 @@
-#include "window_session.h"
+#include "support/window_session.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -16,7 +16,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "child_environment.h"
+#include "support/child_environment.h"
 #include "picture/png_file.h"
 
 #ifdef PELM_TEST_HAVE_X11

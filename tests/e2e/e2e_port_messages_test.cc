@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <functional>
 
-#include "pelm_in_terminal.h"
-#include "sensor_program.h"
+#include "support/pelm_in_terminal.h"
+#include "support/sensor_program.h"
 
 namespace pelm::testing {
 namespace {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "files/posix_file_system.h"
-#include "unprivileged_scope.h"
+#include "support/unprivileged_scope.h"
 
 namespace pelm {
 

@@ -1,4 +1,4 @@
-#include "terminal_pty.h"
+#include "support/terminal_pty.h"
 
 #include <curses.h>
 #include <fcntl.h>

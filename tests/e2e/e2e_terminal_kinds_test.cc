@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <regex>
 
-#include "pelm_in_terminal.h"
-#include "pty_program.h"
+#include "support/pelm_in_terminal.h"
+#include "support/pty_program.h"
 #include "sensor/level_colors.h"
 
 namespace pelm::testing {

@@ -7,7 +7,7 @@
 
 #include "system/signal_watch.h"
 #include "terminal/device.h"
-#include "terminal_pty.h"
+#include "support/terminal_pty.h"
 
 namespace pelm {
 namespace {

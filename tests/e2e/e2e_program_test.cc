@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "pelm_in_terminal.h"
-#include "sensor_program.h"
-#include "tmux_session.h"
+#include "support/pelm_in_terminal.h"
+#include "support/sensor_program.h"
+#include "support/tmux_session.h"
 
 namespace pelm::testing {
 namespace {

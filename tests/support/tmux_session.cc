@@ -1,4 +1,4 @@
-#include "tmux_session.h"
+#include "support/tmux_session.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -12,7 +12,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "child_environment.h"
+#include "support/child_environment.h"
 
 namespace pelm::testing {
 namespace {

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "child_environment.h"
+#include "support/child_environment.h"
 #include "picture/image.h"
 
 namespace pelm::testing {

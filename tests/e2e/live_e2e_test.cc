@@ -18,9 +18,9 @@
 #include <thread>
 #include <vector>
 
-#include "sensor_program.h"
+#include "support/sensor_program.h"
 #include "storage/recording.h"
-#include "tmux_session.h"
+#include "support/tmux_session.h"
 
 extern char** environ;
 

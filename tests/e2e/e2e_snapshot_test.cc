@@ -12,8 +12,8 @@
 #include "files/binary_file.h"
 #include "picture/png_file.h"
 #include "picture/screen_renderer.h"
-#include "program_screens.h"
-#include "tmux_session.h"
+#include "support/program_screens.h"
+#include "support/tmux_session.h"
 
 namespace pelm::testing {
 namespace {

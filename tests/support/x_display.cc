@@ -1,4 +1,4 @@
-#include "x_display.h"
+#include "support/x_display.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -10,7 +10,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "child_environment.h"
+#include "support/child_environment.h"
 #include "picture/png_file.h"
 
 namespace pelm::testing {

@@ -13,8 +13,8 @@
 #include "picture/screen_renderer.h"
 #include "terminal/graphics_query.h"
 #include "terminal/image.h"
-#include "program_screens.h"
-#include "x_display.h"
+#include "support/program_screens.h"
+#include "support/x_display.h"
 
 namespace pelm::testing {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "system/signal_watch.h"
 #include "terminal/device.h"
-#include "tmux_session.h"
+#include "support/tmux_session.h"
 
 namespace pelm {
 namespace {

@@ -15,8 +15,8 @@
 #include "help/pager.h"
 #include "files/posix_file_system.h"
 #include "storage/frame_file.h"
-#include "test_program.h"
-#include "test_support.h"
+#include "support/test_program.h"
+#include "support/test_support.h"
 
 namespace pelm {
 namespace {

@@ -8,8 +8,8 @@
 
 #include "control/functions.h"
 #include "control/startup.h"
-#include "test_program.h"
-#include "test_support.h"
+#include "support/test_program.h"
+#include "support/test_support.h"
 
 namespace pelm {
 

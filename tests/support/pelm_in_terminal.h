@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "tmux_session.h"
+#include "support/tmux_session.h"
 
 namespace pelm::testing {
 

@@ -12,9 +12,9 @@
 
 #include "files/binary_file.h"
 #include "picture/png_file.h"
-#include "program_run.h"
-#include "sensor_program.h"
-#include "test_support.h"
+#include "support/program_run.h"
+#include "support/sensor_program.h"
+#include "support/test_support.h"
 
 namespace pelm {
 namespace {
