@@ -1,0 +1,220 @@
+#include "chart/chart.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <memory>
+#include <stdexcept>
+
+#include "chart/axis_ticks.h"
+
+namespace pelm::chart {
+namespace {
+
+constexpr int kSmallest = 100;
+constexpr int kLargest = 8000;
+constexpr double kLeft = 80.0, kRight = 150.0, kTop = 44.0, kBottom = 56.0;  // margins, pixels
+constexpr double kFontSize = 13.0;
+
+struct Surface {
+  cairo_surface_t* surface;
+  cairo_t* cr;
+  Surface(int width, int height)
+      : surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height)), cr(cairo_create(surface)) {}
+  ~Surface() {
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+  }
+  Surface(const Surface&) = delete;
+  Surface& operator=(const Surface&) = delete;
+};
+
+// From data to pixels.
+struct Frame {
+  Span x, y;
+  double left, right, top, bottom;
+  double px(double value) const { return left + (value - x.low) / (x.high - x.low) * (right - left); }
+  double py(double value) const { return bottom - (value - y.low) / (y.high - y.low) * (bottom - top); }
+};
+
+bool finite(const Point& p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+
+Span data_span(const Chart& chart, bool vertical) {
+  double low = std::numeric_limits<double>::infinity(), high = -low;
+  for (const Series& series : chart.series) {
+    for (const Point& p : series.points) {
+      if (!finite(p)) continue;
+      const double v = vertical ? p.y : p.x;
+      low = std::min(low, v);
+      high = std::max(high, v);
+    }
+  }
+  if (vertical) {
+    for (const Level& level : chart.levels) {
+      if (!std::isfinite(level.y)) continue;
+      low = std::min(low, level.y);
+      high = std::max(high, level.y);
+    }
+  }
+  const Axis& axis = vertical ? chart.y : chart.x;
+  if (axis.low && std::isfinite(*axis.low)) low = *axis.low;
+  if (axis.high && std::isfinite(*axis.high)) high = *axis.high;
+  Span span = usable_span(low, high);
+  if (vertical && !axis.low && !axis.high) {  // a little room above and below the data
+    const double pad = (span.high - span.low) * 0.05;
+    span = {span.low - pad, span.high + pad};
+  }
+  return span;
+}
+
+void colour(cairo_t* cr, const Colour& c) { cairo_set_source_rgb(cr, c.red, c.green, c.blue); }
+
+std::string tick_label(double value, double step) {
+  const int decimals = step >= 1.0 ? 0 : std::min(9, static_cast<int>(std::ceil(-std::log10(step) - 1e-9)));
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  return text;
+}
+
+void text_at(cairo_t* cr, const std::string& text, double x, double y, double align_x, double align_y) {
+  cairo_text_extents_t extents;
+  cairo_text_extents(cr, text.c_str(), &extents);
+  cairo_move_to(cr, x - extents.width * align_x - extents.x_bearing, y - extents.height * align_y - extents.y_bearing);
+  cairo_show_text(cr, text.c_str());
+}
+
+void draw_axes(cairo_t* cr, const Chart& chart, const Frame& f) {
+  cairo_set_line_width(cr, 1.0);
+  const std::vector<double> xs = ticks(f.x.low, f.x.high), ys = ticks(f.y.low, f.y.high);
+  for (const double y : ys) {
+    colour(cr, {0.9, 0.9, 0.9});
+    cairo_move_to(cr, f.left, std::round(f.py(y)) + 0.5);
+    cairo_line_to(cr, f.right, std::round(f.py(y)) + 0.5);
+    cairo_stroke(cr);
+    colour(cr, kBlack);
+    text_at(cr, tick_label(y, ys.size() > 1 ? ys[1] - ys[0] : 1.0), f.left - 6, f.py(y), 1.0, 0.5);
+  }
+  for (const double x : xs) {
+    colour(cr, kBlack);
+    cairo_move_to(cr, std::round(f.px(x)) + 0.5, f.bottom);
+    cairo_line_to(cr, std::round(f.px(x)) + 0.5, f.bottom + 5);
+    cairo_stroke(cr);
+    text_at(cr, tick_label(x, xs.size() > 1 ? xs[1] - xs[0] : 1.0), f.px(x), f.bottom + 8, 0.5, 0.0);
+  }
+  colour(cr, kBlack);
+  cairo_rectangle(cr, f.left + 0.5, f.top + 0.5, f.right - f.left, f.bottom - f.top);
+  cairo_stroke(cr);
+  text_at(cr, chart.x.title, (f.left + f.right) / 2, f.bottom + 30, 0.5, 0.0);
+  cairo_save(cr);
+  cairo_translate(cr, 18, (f.top + f.bottom) / 2);
+  cairo_rotate(cr, -M_PI / 2);
+  text_at(cr, chart.y.title, 0, 0, 0.5, 0.5);
+  cairo_restore(cr);
+  cairo_set_font_size(cr, kFontSize * 1.25);
+  text_at(cr, chart.title, (f.left + f.right) / 2, 14, 0.5, 0.0);
+  cairo_set_font_size(cr, kFontSize);
+}
+
+void draw_levels(cairo_t* cr, const Chart& chart, const Frame& f) {
+  for (const Level& level : chart.levels) {
+    if (!std::isfinite(level.y) || level.y < f.y.low || level.y > f.y.high) continue;
+    colour(cr, level.colour);
+    cairo_set_line_width(cr, 1.5);
+    const double dash[] = {6.0, 4.0};
+    cairo_set_dash(cr, dash, level.dashed ? 2 : 0, 0.0);
+    cairo_move_to(cr, f.left, f.py(level.y));
+    cairo_line_to(cr, f.right, f.py(level.y));
+    cairo_stroke(cr);
+    cairo_set_dash(cr, nullptr, 0, 0.0);
+    text_at(cr, level.label, f.right + 6, f.py(level.y), 0.0, 0.5);
+  }
+}
+
+void draw_series(cairo_t* cr, const Series& series, const Frame& f) {
+  colour(cr, series.colour);
+  bool drawing = false;
+  for (const Point& p : series.points) {
+    if (!finite(p)) {
+      drawing = false;
+      continue;
+    }
+    const double x = f.px(p.x), y = f.py(p.y);
+    switch (series.mark) {
+      case Mark::kLine:
+        if (drawing) {
+          cairo_line_to(cr, x, y);
+        } else {
+          cairo_move_to(cr, x, y);
+        }
+        drawing = true;
+        break;
+      case Mark::kDots:
+        cairo_rectangle(cr, x - 1.5, y - 1.5, 3.0, 3.0);
+        break;
+      case Mark::kCrosses:
+        cairo_move_to(cr, x - 4, y - 4);
+        cairo_line_to(cr, x + 4, y + 4);
+        cairo_move_to(cr, x - 4, y + 4);
+        cairo_line_to(cr, x + 4, y - 4);
+        break;
+    }
+  }
+  if (series.mark == Mark::kDots) {
+    cairo_fill(cr);
+  } else {
+    cairo_set_line_width(cr, series.mark == Mark::kLine ? 1.0 : 2.0);
+    cairo_stroke(cr);
+  }
+}
+
+void draw_key(cairo_t* cr, const Chart& chart, const Frame& f) {
+  double y = f.top + 10;
+  for (const Series& series : chart.series) {
+    if (series.label.empty()) continue;
+    colour(cr, series.colour);
+    cairo_rectangle(cr, f.right + 8, y - 4, 10, 8);
+    cairo_fill(cr);
+    colour(cr, kBlack);
+    text_at(cr, series.label, f.right + 24, y, 0.0, 0.5);
+    y += 18;
+  }
+}
+
+cairo_status_t append(void* closure, const unsigned char* data, unsigned int length) {
+  auto* bytes = static_cast<std::vector<std::uint8_t>*>(closure);
+  bytes->insert(bytes->end(), data, data + length);
+  return CAIRO_STATUS_SUCCESS;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> png_of(const Chart& chart, int width, int height) {
+  width = std::clamp(width, kSmallest, kLargest);
+  height = std::clamp(height, kSmallest, kLargest);
+  Surface s(width, height);
+  cairo_t* cr = s.cr;
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_paint(cr);
+  cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_set_font_size(cr, kFontSize);
+  const Frame f{data_span(chart, false), data_span(chart, true), kLeft, width - kRight, kTop, height - kBottom};
+  draw_axes(cr, chart, f);
+  cairo_save(cr);
+  cairo_rectangle(cr, f.left, f.top, f.right - f.left, f.bottom - f.top);
+  cairo_clip(cr);
+  for (const Series& series : chart.series) draw_series(cr, series, f);
+  cairo_restore(cr);
+  draw_levels(cr, chart, f);
+  draw_key(cr, chart, f);
+  std::vector<std::uint8_t> bytes;
+  cairo_surface_flush(s.surface);
+  if (cairo_surface_write_to_png_stream(s.surface, append, &bytes) != CAIRO_STATUS_SUCCESS) {
+    throw std::runtime_error("the chart could not be encoded");
+  }
+  return bytes;
+}
+
+}  // namespace pelm::chart
