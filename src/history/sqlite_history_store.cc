@@ -201,6 +201,13 @@ int SqliteHistoryStore::schema_version() {
   return static_cast<int>(version.integer(0));
 }
 
+std::string SqliteHistoryStore::integrity_check() {
+  Statement check(*db_, "PRAGMA integrity_check");
+  std::string found;
+  while (check.step()) found += (found.empty() ? "" : "\n") + check.text(0);
+  return found;
+}
+
 Reference SqliteHistoryStore::add_reference(const Reference& reference) {
   Transaction transaction(*db_);
   Statement last(*db_, "SELECT COALESCE(MAX(version), 0) FROM reference_versions WHERE name = ?");

@@ -32,6 +32,8 @@ class SqliteHistoryStore final : public station::HistoryStore {
 
   // The schema version the file is at.
   int schema_version();
+  // SQLite's own check of the whole file: "ok", or what it found wrong.
+  std::string integrity_check();
 
  private:
   struct Statements;
