@@ -1,4 +1,4 @@
-#include "control/frame_commands.h"
+#include "commands/frame_commands.h"
 
 #include <iterator>
 #include <memory>
@@ -9,9 +9,9 @@
 #include "common/frame.h"
 #include "common/number_parse.h"
 #include "control/error_trap.h"
-#include "control/session.h"
-#include "control/source_options.h"
-#include "control/json.h"
+#include "commands/session.h"
+#include "commands/source_options.h"
+#include "commands/json.h"
 #include "inspect/compare.h"
 #include "inspect/edge.h"
 #include "screen/console.h"

@@ -1,4 +1,4 @@
-#include "control/live_command_line.h"
+#include "commands/live_commands.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "control/command_line_parser.h"
+#include "commands/command_line_parser.h"
 
 namespace pelm {
 namespace {

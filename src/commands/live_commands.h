@@ -3,9 +3,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "control/command.h"
-#include "control/live.h"
-#include "control/record.h"
+#include "commands/command.h"
+#include "live/live.h"
+#include "live/record.h"
 
 namespace pelm {
 

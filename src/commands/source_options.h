@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "control/command.h"
+#include "commands/command.h"
 #include "control/options.h"
 
 namespace pelm {

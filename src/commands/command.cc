@@ -1,7 +1,7 @@
-#include "control/command.h"
+#include "commands/command.h"
 
 #include "common/error.h"
-#include "control/session.h"
+#include "commands/session.h"
 
 namespace pelm {
 

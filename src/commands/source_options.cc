@@ -1,4 +1,4 @@
-#include "control/source_options.h"
+#include "commands/source_options.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "control/live_command_line.h"
+#include "commands/live_commands.h"
 
 #include <charconv>
 #include <cmath>
@@ -6,9 +6,9 @@
 #include <memory>
 
 #include "common/error.h"
-#include "control/record.h"
-#include "control/session.h"
-#include "control/source_options.h"
+#include "live/record.h"
+#include "commands/session.h"
+#include "commands/source_options.h"
 
 namespace pelm {
 namespace {

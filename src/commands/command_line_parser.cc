@@ -1,4 +1,4 @@
-#include "control/command_line_parser.h"
+#include "commands/command_line_parser.h"
 
 #include <CLI/CLI.hpp>
 
@@ -11,7 +11,7 @@
 #include <optional>
 #include <string_view>
 
-#include "control/source_options.h"
+#include "commands/source_options.h"
 
 namespace pelm {
 namespace {

@@ -1,4 +1,4 @@
-#include "control/command_line_parser.h"
+#include "commands/command_line_parser.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include <variant>
 #include <vector>
 
-#include "control/command.h"
+#include "commands/command.h"
 #include "control/options.h"
 
 namespace pelm {

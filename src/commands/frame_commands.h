@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "control/command.h"
+#include "commands/command.h"
 #include "control/options.h"
 
 namespace pelm {

@@ -1,6 +1,6 @@
-#include "control/command.h"
-#include "control/frame_commands.h"
-#include "control/live_command_line.h"
+#include "commands/command.h"
+#include "commands/frame_commands.h"
+#include "commands/live_commands.h"
 
 namespace pelm {
 namespace {

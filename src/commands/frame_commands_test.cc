@@ -1,4 +1,4 @@
-#include "control/frame_commands.h"
+#include "commands/frame_commands.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "control/command_line_parser.h"
-#include "control/session.h"
+#include "commands/command_line_parser.h"
+#include "commands/session.h"
 #include "fakes/fake_timeline.h"
 #include "inspect/compare.h"
 #include "inspect/edge.h"
