@@ -118,9 +118,30 @@ void draw_axes(cairo_t* cr, const Chart& chart, const Frame& f) {
   cairo_set_font_size(cr, kFontSize);
 }
 
+// Labels of levels that lie close together are moved apart, top to
+// bottom, so that each stays readable beside its line.
+std::vector<double> label_heights(const std::vector<const Level*>& levels, const Frame& f) {
+  constexpr double kLineHeight = kFontSize + 2.0;
+  std::vector<std::size_t> order(levels.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return levels[a]->y > levels[b]->y; });
+  std::vector<double> heights(levels.size());
+  double lowest_taken = -std::numeric_limits<double>::infinity();
+  for (const std::size_t i : order) {
+    heights[i] = std::max(f.py(levels[i]->y), lowest_taken + kLineHeight);
+    lowest_taken = heights[i];
+  }
+  return heights;
+}
+
 void draw_levels(cairo_t* cr, const Chart& chart, const Frame& f) {
+  std::vector<const Level*> shown;
   for (const Level& level : chart.levels) {
-    if (!std::isfinite(level.y) || level.y < f.y.low || level.y > f.y.high) continue;
+    if (std::isfinite(level.y) && level.y >= f.y.low && level.y <= f.y.high) shown.push_back(&level);
+  }
+  const std::vector<double> heights = label_heights(shown, f);
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    const Level& level = *shown[i];
     colour(cr, level.colour);
     cairo_set_line_width(cr, 1.5);
     const double dash[] = {6.0, 4.0};
@@ -129,7 +150,7 @@ void draw_levels(cairo_t* cr, const Chart& chart, const Frame& f) {
     cairo_line_to(cr, f.right, f.py(level.y));
     cairo_stroke(cr);
     cairo_set_dash(cr, nullptr, 0, 0.0);
-    text_at(cr, level.label, f.right + 6, f.py(level.y), 0.0, 0.5);
+    text_at(cr, level.label, f.right + 6, heights[i], 0.0, 0.5);
   }
 }
 
@@ -170,16 +191,22 @@ void draw_series(cairo_t* cr, const Series& series, const Frame& f) {
   }
 }
 
+// The key runs along the top margin, right-aligned over the plot.
 void draw_key(cairo_t* cr, const Chart& chart, const Frame& f) {
-  double y = f.top + 10;
-  for (const Series& series : chart.series) {
-    if (series.label.empty()) continue;
-    colour(cr, series.colour);
-    cairo_rectangle(cr, f.right + 8, y - 4, 10, 8);
-    cairo_fill(cr);
+  double x = f.right;
+  const double y = f.top - 12;
+  for (auto series = chart.series.rbegin(); series != chart.series.rend(); ++series) {
+    if (series->label.empty()) continue;
+    cairo_text_extents_t extents;
+    cairo_text_extents(cr, series->label.c_str(), &extents);
+    x -= extents.x_advance;
     colour(cr, kBlack);
-    text_at(cr, series.label, f.right + 24, y, 0.0, 0.5);
-    y += 18;
+    text_at(cr, series->label, x, y, 0.0, 0.5);
+    x -= 16;
+    colour(cr, series->colour);
+    cairo_rectangle(cr, x, y - 4, 10, 8);
+    cairo_fill(cr);
+    x -= 14;
   }
 }
 
