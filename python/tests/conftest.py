@@ -21,10 +21,10 @@ def program(name: str) -> str:
     return str(path)
 
 
-def run_pelm(*args: str, cwd: Path) -> subprocess.CompletedProcess:
-    """Runs the program's command and insists that it succeeded."""
+def run_pelm(*args: str, cwd: Path, statuses=(0,)) -> subprocess.CompletedProcess:
+    """Runs the program's command and insists that it ended as it should."""
     done = subprocess.run([program("pelm"), *args], cwd=cwd, capture_output=True, timeout=60)
-    assert done.returncode == 0, done.stderr.decode()
+    assert done.returncode in statuses, done.stderr.decode()
     return done
 
 
