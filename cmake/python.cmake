@@ -55,6 +55,8 @@ endif()
 pybind11_add_module(pelm_python MODULE ${PELM_PYTHON_SOURCES})
 set_target_properties(pelm_python PROPERTIES OUTPUT_NAME _pelm LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/python/pelm)
 target_link_libraries(pelm_python PRIVATE pelm_control pelm_sim pelm_serial pelm_files pelm_system)
+# Built with the program, so that an install or a package of it finds it.
+add_dependencies(pelm pelm_python)
 if(PELM_HDF5_BUILT)
   target_link_libraries(pelm_python PRIVATE pelm_hdf5)
 endif()
