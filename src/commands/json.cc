@@ -1,4 +1,4 @@
-#include "control/json.h"
+#include "commands/json.h"
 
 #include <array>
 #include <charconv>
