@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
+#include <map>
 #include <filesystem>
 #include <memory>
 
@@ -189,6 +191,60 @@ TYPED_TEST(HistoryStoreTest, StatsPerReferenceVersion) {
   EXPECT_EQ(stats[1].count, 1);
   EXPECT_EQ(stats[1].area.spread, 0.0);
   EXPECT_TRUE(history.stats(HistoryFilter{t0 + 5, std::nullopt, std::nullopt, Verdict::kFail}).size() == 1);
+}
+
+
+TYPED_TEST(HistoryStoreTest, StatsOverDaysAndPartsOfDaysAddUpAsTheInspectionsDo) {
+  HistoryStore& history = this->store;
+  const Reference bracket = history.add_reference(sample_reference("bracket"));
+  const Reference arm = history.add_reference(sample_reference("arm"));
+  constexpr std::int64_t kDay = 86400000, kHour = 3600000;
+  const std::int64_t day0 = 20810 * kDay;  // a midnight, UTC
+  std::vector<Inspection> all;
+  for (int i = 0; i < 60; ++i) {  // every 100 minutes over four days
+    const Reference& reference = i % 4 == 0 ? arm : bracket;
+    const Verdict verdict = i % 5 == 0 ? Verdict::kFail : Verdict::kPass;
+    all.push_back(history.add_inspection(
+        sample_inspection("u" + std::to_string(i), reference, day0 + i * 100 * 60000, verdict, 0.3F + 0.001F * (i % 7))));
+  }
+  const auto none = std::nullopt;
+  const HistoryFilter cases[] = {
+      {},
+      {day0 + 5 * kHour, day0 + 3 * kDay + 2 * kHour, none, none},  // part days at both ends
+      {day0 + kDay, day0 + 3 * kDay, none, none},                   // whole days only
+      {day0 + kDay + kHour, day0 + kDay + 20 * kHour, none, none},  // within one day
+      {none, day0 + 2 * kDay + 7 * kHour, "bracket", none},
+      {day0 + 30 * kHour, none, none, Verdict::kFail},
+      {day0 + 30 * kHour, none, "arm", Verdict::kPass},
+  };
+  for (const HistoryFilter& filter : cases) {
+    std::map<std::pair<std::string, int>, std::vector<const Inspection*>> expected;
+    history.for_each_inspection(filter, [&](const Inspection& i) {
+      expected[{i.reference.name, i.reference.version}].push_back(&all[static_cast<std::size_t>(i.id - all.front().id)]);
+    });
+    const std::vector<VersionStats> stats = history.stats(filter);
+    ASSERT_EQ(stats.size(), expected.size());
+    std::size_t k = 0;
+    for (const auto& [key, members] : expected) {
+      const VersionStats& s = stats[k++];
+      EXPECT_EQ(s.reference, (ReferenceKey{key.first, key.second}));
+      EXPECT_EQ(s.count, static_cast<std::int64_t>(members.size()));
+      double sum = 0.0;
+      std::int64_t passes = 0;
+      for (const Inspection* i : members) {
+        sum += i->figures.contact_area;
+        passes += i->verdict == Verdict::kPass;
+      }
+      const double mean = sum / static_cast<double>(members.size());
+      double squares = 0.0;
+      for (const Inspection* i : members) squares += (i->figures.contact_area - mean) * (i->figures.contact_area - mean);
+      EXPECT_EQ(s.passes, passes);
+      EXPECT_NEAR(s.area.mean, mean, 1e-9);
+      if (members.size() > 1) {
+        EXPECT_NEAR(s.area.spread, std::sqrt(squares / static_cast<double>(members.size() - 1)), 1e-7);
+      }
+    }
+  }
 }
 
 }  // namespace

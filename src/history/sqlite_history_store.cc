@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <map>
 
 #include "common/error.h"
 #include "history/migrations.h"
@@ -31,6 +33,19 @@ constexpr std::string_view kReferenceColumns =
     "angle_mean, angle_spread, offset_mean, offset_spread FROM reference_versions";
 
 std::int64_t utc_ms(const LocalTime& time) { return time.utc.time_since_epoch().count(); }
+
+constexpr std::int64_t kDayMs = 86400000;
+
+// The UTC day of a moment, as the totals count days (the migration's
+// integer division: the same for every moment after 1970).
+std::int64_t day_of(std::int64_t ms) { return ms / kDayMs; }
+
+// What the stats add up per reference version.
+struct Sums {
+  std::int64_t count = 0, passes = 0;
+  double area = 0.0, squares = 0.0;
+};
+using SumsById = std::map<std::int64_t, Sums>;
 
 LocalTime time_of(const std::string& text, std::int64_t utc) {
   if (const std::optional<LocalTime> parsed = parse_timestamp(text)) return *parsed;
@@ -118,12 +133,18 @@ struct SqliteHistoryStore::Statements {
         next_part(db,
                   "INSERT INTO station_parts (station, last_number) VALUES (?, 1) ON CONFLICT (station) "
                   "DO UPDATE SET last_number = station_parts.last_number + 1 RETURNING last_number"),
+        add_to_totals(db,
+                      "INSERT INTO inspection_totals (reference_id, day, verdict, count, area_sum, area_squares) "
+                      "VALUES (?, ?, ?, 1, ?, ?) ON CONFLICT (reference_id, day, verdict) DO UPDATE SET "
+                      "count = inspection_totals.count + 1, area_sum = inspection_totals.area_sum + excluded.area_sum, "
+                      "area_squares = inspection_totals.area_squares + excluded.area_squares"),
         reference_id(db, "SELECT id FROM reference_versions WHERE name = ? AND version = ?"),
         by_id(db, std::string(kInspectionColumns) + " WHERE i.id = ?"),
         by_uid(db, std::string(kInspectionColumns) + " WHERE i.uid = ?") {}
 
   Statement insert_inspection;
   Statement next_part;
+  Statement add_to_totals;
   Statement reference_id;
   Statement by_id;
   Statement by_uid;
@@ -313,6 +334,15 @@ Inspection SqliteHistoryStore::add_inspection(const Inspection& inspection) {
   }
   insert.reset();
   stored.id = db_->last_insert_id();
+  const double area = stored.figures.contact_area;
+  Statement& totals = statements_->add_to_totals;
+  totals.bind(1, reference_id)
+      .bind(2, day_of(utc_ms(stored.time)))
+      .bind(3, station::verdict_word(stored.verdict))
+      .bind(4, area)
+      .bind(5, area * area);
+  totals.run();
+  totals.reset();
   transaction.commit();
   return stored;
 }
@@ -342,27 +372,90 @@ void SqliteHistoryStore::for_each_inspection(const HistoryFilter& filter, Functi
   while (query.step()) take(inspection_of(query));
 }
 
-std::vector<VersionStats> SqliteHistoryStore::stats(const HistoryFilter& filter) {
+namespace {
+
+// The inspections a filter takes, one by one, added to `sums`.
+void add_rows(Database& db, const HistoryFilter& filter, SumsById& sums) {
   const Where where(filter);
-  Statement query(*db_,
-                  "SELECT r.name, r.version, s.count, s.passes, s.area_sum, s.area_squares FROM (SELECT i.reference_id, "
-                  "COUNT(*) AS count, SUM(CASE WHEN i.verdict = 'pass' THEN 1 ELSE 0 END) AS passes, "
-                  "SUM(i.contact_area) AS area_sum, SUM(i.contact_area * i.contact_area) AS area_squares "
-                  "FROM inspections i" +
-                      where.sql +
-                      " GROUP BY i.reference_id) s JOIN reference_versions r ON r.id = s.reference_id "
-                      "ORDER BY r.name, r.version");
+  Statement query(db,
+                  "SELECT i.reference_id, COUNT(*), SUM(CASE WHEN i.verdict = 'pass' THEN 1 ELSE 0 END), "
+                  "SUM(i.contact_area), SUM(i.contact_area * i.contact_area) FROM inspections i" +
+                      where.sql + " GROUP BY i.reference_id");
   where.bind(query);
-  std::vector<VersionStats> found;
   while (query.step()) {
-    VersionStats stats;
-    stats.reference = {query.text(0), static_cast<int>(query.integer(1))};
-    stats.count = query.integer(2);
-    stats.passes = query.integer(3);
-    const double n = static_cast<double>(stats.count);
-    const double mean = query.real(4) / n;
-    const double squares = std::max(0.0, query.real(5) - n * mean * mean);
-    stats.area = {mean, n > 1.0 ? std::sqrt(squares / (n - 1.0)) : 0.0};
+    Sums& s = sums[query.integer(0)];
+    s.count += query.integer(1);
+    s.passes += query.integer(2);
+    s.area += query.real(3);
+    s.squares += query.real(4);
+  }
+}
+
+// The totals of the whole days from `first` to before `last`.
+void add_days(Database& db, const HistoryFilter& filter, std::int64_t first, std::int64_t last, SumsById& sums) {
+  std::string sql =
+      "SELECT reference_id, verdict, SUM(count), SUM(area_sum), SUM(area_squares) FROM inspection_totals "
+      "WHERE day >= ? AND day < ?";
+  if (filter.reference) sql += " AND reference_id IN (SELECT id FROM reference_versions WHERE name = ?)";
+  if (filter.verdict) sql += " AND verdict = ?";
+  Statement query(db, sql + " GROUP BY reference_id, verdict");
+  query.bind(1, first);
+  query.bind(2, last);
+  int index = 3;
+  if (filter.reference) query.bind(index++, std::string_view(*filter.reference));
+  if (filter.verdict) query.bind(index++, station::verdict_word(*filter.verdict));
+  while (query.step()) {
+    Sums& s = sums[query.integer(0)];
+    const std::int64_t count = query.integer(2);
+    s.count += count;
+    if (query.text(1) == "pass") s.passes += count;
+    s.area += query.real(3);
+    s.squares += query.real(4);
+  }
+}
+
+VersionStats stats_of(const Sums& sums) {
+  VersionStats stats;
+  stats.count = sums.count;
+  stats.passes = sums.passes;
+  const double n = static_cast<double>(sums.count);
+  const double mean = sums.area / n;
+  const double squares = std::max(0.0, sums.squares - n * mean * mean);
+  stats.area = {mean, n > 1.0 ? std::sqrt(squares / (n - 1.0)) : 0.0};
+  return stats;
+}
+
+}  // namespace
+
+// Whole days inside the range come from the daily totals; only the part
+// days at its ends are read inspection by inspection.
+std::vector<VersionStats> SqliteHistoryStore::stats(const HistoryFilter& filter) {
+  constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::max() / kDayMs - 1;
+  const std::int64_t first = filter.since_utc_ms ? day_of(*filter.since_utc_ms + kDayMs - 1) : -kNever;
+  const std::int64_t last = filter.until_utc_ms ? day_of(*filter.until_utc_ms) : kNever;
+  SumsById sums;
+  if (first < last) {
+    add_days(*db_, filter, first, last, sums);
+    if (filter.since_utc_ms) {
+      HistoryFilter head = filter;
+      head.until_utc_ms = first * kDayMs;
+      add_rows(*db_, head, sums);
+    }
+    if (filter.until_utc_ms) {
+      HistoryFilter tail = filter;
+      tail.since_utc_ms = last * kDayMs;
+      add_rows(*db_, tail, sums);
+    }
+  } else {
+    add_rows(*db_, filter, sums);
+  }
+  Statement names(*db_, "SELECT id, name, version FROM reference_versions ORDER BY name, version");
+  std::vector<VersionStats> found;
+  while (names.step()) {
+    const auto at = sums.find(names.integer(0));
+    if (at == sums.end() || at->second.count == 0) continue;
+    VersionStats stats = stats_of(at->second);
+    stats.reference = {names.text(1), static_cast<int>(names.integer(2))};
     found.push_back(stats);
   }
   return found;

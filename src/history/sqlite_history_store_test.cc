@@ -7,6 +7,7 @@
 
 #include "common/error.h"
 #include "history/migrations.h"
+#include "station/uid.h"
 #include "support/temp_folder.h"
 
 namespace pelm::history {
@@ -74,6 +75,40 @@ TEST(SqliteHistoryStore, RefusesAFileItCannotReadAsItsHistory) {
       EXPECT_NE(std::string(e.what()).find(c.path), std::string::npos) << e.what();
     }
   }
+}
+
+
+TEST(SqliteHistoryStore, AnOlderSchemaIsBroughtUpWithItsInspectionsCounted) {
+  const testing::TempFolder folder("pelm-sqlite");
+  const std::string path = folder.file("pelm.db");
+  std::vector<station::VersionStats> before;
+  {
+    SqliteHistoryStore store(path);
+    const Reference reference = store.add_reference(sample_reference());
+    station::UidMaker uids(2);
+    for (int i = 0; i < 20; ++i) {
+      station::Inspection inspection;
+      inspection.uid = uids.next();
+      inspection.time.utc += std::chrono::hours(5 * i);
+      inspection.reference = reference.key();
+      inspection.verdict = i % 3 == 0 ? station::Verdict::kFail : station::Verdict::kPass;
+      inspection.figures.contact_area = 0.3F + 0.01F * static_cast<float>(i % 4);
+      store.add_inspection(inspection);
+    }
+    before = store.stats({});
+  }
+  // As the first schema left it: no totals.
+  sql_answer(path, "DROP TABLE inspection_totals");
+  sql_answer(path, "PRAGMA user_version = 1");
+  SqliteHistoryStore store(path);
+  EXPECT_EQ(store.schema_version(), static_cast<int>(migrations().size()));
+  const std::vector<station::VersionStats> after = store.stats({});
+  ASSERT_EQ(after.size(), 1U);
+  EXPECT_EQ(after[0].count, before[0].count);
+  EXPECT_EQ(after[0].passes, before[0].passes);
+  EXPECT_NEAR(after[0].area.mean, before[0].area.mean, 1e-9);
+  EXPECT_NEAR(after[0].area.spread, before[0].area.spread, 1e-9);
+  EXPECT_EQ(store.integrity_check(), "ok");
 }
 
 }  // namespace
