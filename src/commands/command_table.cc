@@ -3,6 +3,7 @@
 #include "commands/frame_commands.h"
 #include "commands/live_commands.h"
 #include "commands/station_rows.h"
+#include "commands/station_screen_command.h"
 
 namespace pelm {
 namespace {
@@ -13,6 +14,7 @@ std::vector<CommandRow> every_row() {
   rows.push_back(record_row());
   rows.push_back(export_row());
   for (CommandRow& row : station_command_rows()) rows.push_back(std::move(row));
+  rows.push_back(station_screen_row());
   return rows;
 }
 

@@ -1,0 +1,110 @@
+#include "commands/station_screen_command.h"
+
+#include <memory>
+#include <optional>
+
+#include "common/error.h"
+#include "commands/session.h"
+#include "commands/source_options.h"
+#include "commands/station_command_support.h"
+#include "history/sqlite_history_store.h"
+#include "station/reference.h"
+#include "station/station.h"
+#include "station/uid.h"
+
+namespace pelm {
+namespace {
+
+constexpr CommandRow kStationRow{
+    .name = "station",
+    .arguments = "--reference NAME[@V] [SOURCE] [--auto] [--part-id ID] [--db PATH]",
+    .summary = "the inspection station's screen: each part's verdict, readable across a room",
+    .details = "Shows the part's map as menu choice 1 draws it, its elements outside their\n"
+               "spread marked, and beside it the verdict on a large green PASS or red FAIL\n"
+               "panel, the figures against the reference, the reasons of a fail, the\n"
+               "counters of this run and the last ten verdicts. Every inspection is stored\n"
+               "in the history before its verdict shows. Keys: Enter inspects the part on\n"
+               "the pad, p types the next part's id (the parts after it count on from its\n"
+               "number; Enter on an empty id goes back to the station's own numbers),\n"
+               "space pauses and goes on, q or Esc ends. With --auto the station watches\n"
+               "the pad and inspects each part once it has been placed and lies still\n"
+               "(more than a quarter of the reference's contact area pressed, steady for\n"
+               "3 frames), then waits until it is lifted off. A failed scan is told on the\n"
+               "message line and is no inspection. Needs a terminal of 80 x 25.",
+    .exit_statuses = "Exit status: 0 ended with q or Esc, 2 bad usage, 3 the history or the\n"
+                     "reference cannot be opened (one line on standard error names it).",
+    .takes_source = true,
+};
+
+class StationScreenCommand final : public Command {
+ public:
+  void bind(OptionBinder& options) override {
+    options.value("--reference", request_.reference, "NAME[@VERSION]", "the reference to judge the parts against (needed)",
+                  "a reference");
+    options.flag("--auto", request_.screen.watch_pad, "inspect each part placed on the pad once it lies still");
+    options.value("--part-id", request_.screen.part_id, "ID",
+                  "the first part's id; the parts after it count on from its number (default: the station's numbers)",
+                  "an id");
+    options.value("--db", request_.db, "PATH", "the history database (default pelm.db in the working folder)", "a file");
+    bind_source(options, source_);
+  }
+
+  void check(const OptionBinder& options) override {
+    if (!options.given("--reference")) throw UsageError("station needs --reference NAME");
+    try {
+      key_ = station::parse_reference_key(request_.reference);
+    } catch (const station::ReferenceError& e) {
+      throw UsageError(e.what());
+    }
+    if (options.given("--part-id")) {
+      try {
+        check_label(request_.screen.part_id, "--part-id");
+      } catch (const UsageProblem& e) {
+        throw UsageError(e.what());
+      }
+    }
+    request_.source = source_options(options, source_);
+  }
+
+  CommandNeeds needs() const override { return {.sensor = true, .terminal = true, .source = request_.source}; }
+
+  int run(Session& session) override {
+    try {
+      history::SqliteHistoryStore store(request_.db);
+      const std::optional<station::Reference> reference = store.reference(key_);
+      if (!reference) {
+        throw Error(kFileNotFound, ErrorDetail{"no reference", station::key_text(key_), ErrorDetail::Subject::kNone,
+                                               "the history has none of that name and version",
+                                               "pelm reference list shows those there are"});
+      }
+      station::UidMaker uids;
+      station::Station station(store, session.wall, uids, *reference, session.host.empty() ? "station" : session.host);
+      return run_station_screen(request_.screen, station, *session.program, session.waits);
+    } catch (const Error& e) {
+      session.err += "pelm station: " + printable(e.message()) + "\n";
+      return kStatusFailed;
+    }
+  }
+
+  const StationRequest& request() const { return request_; }
+
+ private:
+  StationRequest request_;
+  station::ReferenceKey key_;
+  SourceWords source_;
+};
+
+}  // namespace
+
+CommandRow station_screen_row() {
+  CommandRow row = kStationRow;
+  row.make = [] { return std::unique_ptr<Command>(std::make_unique<StationScreenCommand>()); };
+  return row;
+}
+
+const StationRequest* station_request(const Command& command) {
+  const auto* station = dynamic_cast<const StationScreenCommand*>(&command);
+  return station != nullptr ? &station->request() : nullptr;
+}
+
+}  // namespace pelm
