@@ -9,7 +9,8 @@ PadWatch::PadWatch(int threshold) : threshold_(std::max(threshold, kLeastThresho
 
 void PadWatch::start_over() {
   kept_ = 0;
-  if (seen_ == Seen::kSettling || seen_ == Seen::kStill) seen_ = Seen::kWaiting;
+  // A part that was inspected is still inspected.
+  if (seen_ == Seen::kSettling) seen_ = Seen::kWaiting;
 }
 
 PadWatch::Seen PadWatch::take(const RawFrame& frame) {

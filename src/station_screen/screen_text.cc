@@ -83,8 +83,9 @@ std::vector<std::string> wrapped(const std::string& text, std::size_t width, std
     if (!line.empty()) line += ' ';
     line += word;
     while (line.size() > room()) {
-      lines.push_back((lines.empty() ? "" : std::string(indent, ' ')) + line.substr(0, room()));
-      line.erase(0, room());
+      const std::size_t cut = room();
+      lines.push_back((lines.empty() ? "" : std::string(indent, ' ')) + line.substr(0, cut));
+      line.erase(0, cut);
     }
   }
   if (!line.empty()) lines.push_back((lines.empty() ? "" : std::string(indent, ' ')) + line);
