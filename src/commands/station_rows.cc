@@ -66,7 +66,13 @@ class StationRun {
             [this] { return scanned(session_); },
             session_.write_file,
             session_.host.empty() ? std::string("station") : session_.host,
-            {[this](std::string_view text) { session_.out += text; },
+            {[this](std::string_view text) {
+               if (session_.print) {
+                 session_.print(text);
+               } else {
+                 session_.out += text;
+               }
+             },
              [this](std::string_view text) { session_.err += text; },
              [this](std::string_view line) {
                if (session_.say) session_.say(line);
