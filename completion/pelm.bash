@@ -58,7 +58,7 @@ _pelm_reply_value() {
         --verdict) _pelm_reply_words $'pass\nfail' ;;
         --timeout | --tolerance | --tare | --speed | -n | --frames) COMPREPLY=() ;;
         --scan | --spreads | --max-outside | --spread-floor | --angle-limit | --offset-limit) COMPREPLY=() ;;
-        --reference | --part-id | --since | --until) COMPREPLY=() ;;
+        --reference | --part-id | --station | --since | --until) COMPREPLY=() ;;
         *) return 1 ;;
     esac
     return 0
@@ -76,7 +76,7 @@ _pelm_command_options() {
         live) echo "$source --timeout --log --replay --speed --scale --tare $help" ;;
         record) echo "$source --timeout --log -n --frames -o --output $help" ;;
         reference) echo "$source --timeout --log --scan --recording --add --tolerance --spreads --max-outside --spread-floor --angle-limit --offset-limit --json -o --output --db $help" ;;
-        inspect) echo "$source --timeout --log --reference --part-id --json --db $help" ;;
+        inspect) echo "$source --timeout --log --reference --part-id --station --json --db $help" ;;
         replay-inspection) echo "--reference --json --db $help" ;;
         history) echo "--since --until --reference --verdict --csv --json --stats --plot --db $help" ;;
     esac
