@@ -5,7 +5,7 @@
 # Works with plain bash too; bash-completion's helpers are used where loaded,
 # for values after "=" and ":" (by-id names can hold a colon).
 
-_pelm_commands='scan compare edge relief map ports live record reference inspect replay-inspection history'
+_pelm_commands='scan compare edge relief map ports live record export reference inspect replay-inspection history'
 _pelm_interactive_options='--port --simulate --log --timeout --display --graphics -h --help -V --version'
 
 # Sets cur, prev, words and cword of the caller.
@@ -75,6 +75,7 @@ _pelm_command_options() {
         ports) echo "$help" ;;
         live) echo "$source --timeout --log --replay --speed --scale --tare $help" ;;
         record) echo "$source --timeout --log -n --frames -o --output $help" ;;
+        export) echo "-o --output $help" ;;
         reference) echo "$source --timeout --log --scan --recording --add --tolerance --spreads --max-outside --spread-floor --angle-limit --offset-limit --json -o --output --db $help" ;;
         inspect) echo "$source --timeout --log --reference --part-id --station --json --db $help" ;;
         replay-inspection) echo "--reference --json --db $help" ;;
