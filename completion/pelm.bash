@@ -5,11 +5,7 @@
 # Works with plain bash too; bash-completion's helpers are used where loaded,
 # for values after "=" and ":" (by-id names can hold a colon).
 
-<<<<<<< HEAD
-_pelm_commands='scan compare edge relief map ports live record reference inspect replay-inspection history'
-=======
-_pelm_commands='scan compare edge relief map ports live record export'
->>>>>>> main
+_pelm_commands='scan compare edge relief map ports live record export reference inspect replay-inspection history station'
 _pelm_interactive_options='--port --simulate --log --timeout --display --graphics -h --help -V --version'
 
 # Sets cur, prev, words and cword of the caller.
@@ -62,7 +58,7 @@ _pelm_reply_value() {
         --verdict) _pelm_reply_words $'pass\nfail' ;;
         --timeout | --tolerance | --tare | --speed | -n | --frames) COMPREPLY=() ;;
         --scan | --spreads | --max-outside | --spread-floor | --angle-limit | --offset-limit) COMPREPLY=() ;;
-        --reference | --part-id | --since | --until) COMPREPLY=() ;;
+        --reference | --part-id | --station | --since | --until) COMPREPLY=() ;;
         *) return 1 ;;
     esac
     return 0
@@ -79,14 +75,12 @@ _pelm_command_options() {
         ports) echo "$help" ;;
         live) echo "$source --timeout --log --replay --speed --scale --tare $help" ;;
         record) echo "$source --timeout --log -n --frames -o --output $help" ;;
-<<<<<<< HEAD
+        export) echo "-o --output $help" ;;
         reference) echo "$source --timeout --log --scan --recording --add --tolerance --spreads --max-outside --spread-floor --angle-limit --offset-limit --json -o --output --db $help" ;;
-        inspect) echo "$source --timeout --log --reference --part-id --json --db $help" ;;
+        inspect) echo "$source --timeout --log --reference --part-id --station --json --db $help" ;;
         replay-inspection) echo "--reference --json --db $help" ;;
         history) echo "--since --until --reference --verdict --csv --json --stats --plot --db $help" ;;
-=======
-        export) echo "-o --output $help" ;;
->>>>>>> main
+        station) echo "$source --timeout --log --reference --auto --part-id --station --db $help" ;;
     esac
 }
 

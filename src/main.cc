@@ -224,6 +224,8 @@ int run_chosen(pelm::Command& command) {
                          std::span<const std::uint8_t> bytes) { write_file_atomically(path, bytes); },
         .host = host_name(),
         .say = [](std::string_view line) { std::fprintf(stderr, "%.*s\n", int(line.size()), line.data()); },
+        .print = needs.terminal ? std::function<void(std::string_view)>()
+                                : [](std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); },
         .program = wiring.program ? &*wiring.program : nullptr,
         .out = {},
         .err = {},

@@ -154,33 +154,82 @@ void draw_levels(cairo_t* cr, const Chart& chart, const Frame& f) {
   }
 }
 
-void draw_series(cairo_t* cr, const Series& series, const Frame& f) {
-  colour(cr, series.colour);
+// A line of many more points than the plot has pixels across is drawn as
+// what shows of it: in each pixel column, the first point, the lowest and
+// highest, and the last, in their order. The picture is the same; the
+// path is a few thousand points, not a hundred thousand.
+void trace_line(cairo_t* cr, const std::vector<Point>& points, const Frame& f) {
   bool drawing = false;
-  for (const Point& p : series.points) {
+  long column = std::numeric_limits<long>::min();
+  double low = 0, high = 0, last = 0;
+  const auto flush = [&] {
+    if (column == std::numeric_limits<long>::min()) return;
+    const double x = static_cast<double>(column) + 0.5;
+    cairo_line_to(cr, x, low);
+    cairo_line_to(cr, x, high);
+    cairo_line_to(cr, x, last);
+  };
+  for (const Point& p : points) {
     if (!finite(p)) {
+      flush();
+      column = std::numeric_limits<long>::min();
       drawing = false;
       continue;
     }
     const double x = f.px(p.x), y = f.py(p.y);
-    switch (series.mark) {
-      case Mark::kLine:
-        if (drawing) {
-          cairo_line_to(cr, x, y);
-        } else {
-          cairo_move_to(cr, x, y);
-        }
-        drawing = true;
-        break;
-      case Mark::kDots:
-        cairo_rectangle(cr, x - 1.5, y - 1.5, 3.0, 3.0);
-        break;
-      case Mark::kCrosses:
-        cairo_move_to(cr, x - 4, y - 4);
-        cairo_line_to(cr, x + 4, y + 4);
-        cairo_move_to(cr, x - 4, y + 4);
-        cairo_line_to(cr, x + 4, y - 4);
-        break;
+    const long here = std::lround(std::floor(std::clamp(x, -1e6, 1e6)));
+    if (!drawing) {
+      cairo_move_to(cr, x, y);
+      drawing = true;
+    } else if (here == column) {
+      low = std::min(low, y);
+      high = std::max(high, y);
+      last = y;
+      continue;
+    }
+    flush();
+    column = here;
+    low = high = last = y;
+    cairo_line_to(cr, x, y);
+  }
+  flush();
+}
+
+// Marks that would land on a pixel already marked are left out: they
+// would not change the picture.
+class Marked {
+ public:
+  Marked(int width, int height) : width_(width), height_(height), taken_(static_cast<std::size_t>(width * height)) {}
+  bool take(double x, double y) {
+    const long px = std::lround(std::clamp(x, -1.0, static_cast<double>(width_)));
+    const long py = std::lround(std::clamp(y, -1.0, static_cast<double>(height_)));
+    if (px < 0 || py < 0 || px >= width_ || py >= height_) return true;
+    const std::size_t at = static_cast<std::size_t>(py * width_ + px);
+    if (taken_[at]) return false;
+    taken_[at] = true;
+    return true;
+  }
+
+ private:
+  long width_, height_;
+  std::vector<bool> taken_;
+};
+
+void draw_series(cairo_t* cr, const Series& series, const Frame& f, int width, int height) {
+  colour(cr, series.colour);
+  if (series.mark == Mark::kLine) trace_line(cr, series.points, f);
+  Marked marked(width, height);
+  for (const Point& p : series.points) {
+    if (series.mark == Mark::kLine || !finite(p)) continue;
+    const double x = f.px(p.x), y = f.py(p.y);
+    if (!marked.take(x, y)) continue;
+    if (series.mark == Mark::kDots) {
+      cairo_rectangle(cr, x - 1.5, y - 1.5, 3.0, 3.0);
+    } else {
+      cairo_move_to(cr, x - 4, y - 4);
+      cairo_line_to(cr, x + 4, y + 4);
+      cairo_move_to(cr, x - 4, y + 4);
+      cairo_line_to(cr, x + 4, y - 4);
     }
   }
   if (series.mark == Mark::kDots) {
@@ -232,7 +281,7 @@ std::vector<std::uint8_t> png_of(const Chart& chart, int width, int height) {
   cairo_save(cr);
   cairo_rectangle(cr, f.left, f.top, f.right - f.left, f.bottom - f.top);
   cairo_clip(cr);
-  for (const Series& series : chart.series) draw_series(cr, series, f);
+  for (const Series& series : chart.series) draw_series(cr, series, f, width, height);
   cairo_restore(cr);
   draw_levels(cr, chart, f);
   draw_key(cr, chart, f);

@@ -75,6 +75,7 @@ struct FakeMachine {
         .write_file = {},
         .host = {},
         .say = {},
+        .print = {},
         .program = nullptr,
         .out = {},
         .err = {},

@@ -74,7 +74,7 @@ std::string csv_row(const Inspection& i) {
       json_number(i.figures.contact_area), json_number(i.figures.angle_degrees), json_number(i.figures.offset_inches),
       std::to_string(i.outside_elements), joined_reasons(i)};
   std::string line;
-  for (const std::string& field : fields) line += (line.empty() ? "" : ",") + csv_field(field);
+  for (const std::string& field : fields) line += (line.empty() ? "" : ",") + csv_field(printable(field));
   return line;
 }
 

@@ -95,7 +95,7 @@ Reference next_version(const ReferenceCreateOptions& options, const std::vector<
 }
 
 std::string summary_line(const Reference& r) {
-  return station::key_text(r.key()) + "  " + timestamp_text(r.created) + "  " + std::to_string(r.part_count) +
+  return printable(station::key_text(r.key())) + "  " + timestamp_text(r.created) + "  " + std::to_string(r.part_count) +
          " parts  area " + station::fixed_text(r.area.mean, 3) + " sq in  tolerance " +
          station::short_text(r.limits.area_tolerance_percent, 2) + " %  pelm " + printable(r.software_version);
 }
@@ -105,7 +105,7 @@ std::vector<std::string> detail_lines(const Reference& r) {
   using station::short_text;
   const Limits& l = r.limits;
   std::vector<std::string> lines = {
-      "reference " + station::key_text(r.key()),
+      "reference " + printable(station::key_text(r.key())),
       "created " + timestamp_text(r.created) + " by pelm " + printable(r.software_version) + " from " +
           std::to_string(r.part_count) + " good parts",
       "contact area " + fixed_text(r.area.mean, 4) + " sq in, spread " + fixed_text(r.area.spread, 4) + ", tolerance " +

@@ -43,6 +43,10 @@ struct Session {
   std::string host;
   // One line on standard error at once, for a command that tells as it goes.
   std::function<void(std::string_view)> say;
+  // Standard output at once, for a command without a terminal whose output
+  // may be longer than is worth holding (a history's list); empty where
+  // standard output waits for the command's end.
+  std::function<void(std::string_view)> print;
   // The menu's machine on the terminal, for a command that needs one; else null.
   Program* program = nullptr;
   // What goes to standard output and standard error once the command has

@@ -12,6 +12,7 @@
 #include "services/wall_clock.h"
 #include "sim/line_frames.h"
 #include "station/capability.h"
+#include "storage/recording.h"
 #include "support/test_support.h"
 
 namespace pelm {
@@ -107,6 +108,20 @@ TEST_F(StationFixture, ReferencesGetANewVersionForNewPartsMorePartsOrNewLimits) 
   EXPECT_EQ(from_files.version, 4);
   EXPECT_EQ(from_files.part_count, 2);  // these parts alone
   EXPECT_EQ(from_files.limits.area_tolerance_percent, 8.0F);  // the limits of the newest version
+}
+
+TEST_F(StationFixture, ARecordingGivesTheFramesThatShowAPart) {
+  std::string recording = recording_header() + "\n";
+  for (const RawFrame& frame : {line.part(sim::PartKind::kGood), RawFrame{}, line.part(sim::PartKind::kGood),
+                                line.part(sim::PartKind::kGood), RawFrame{}}) {
+    recording += recording_line({clock.local_now(), frame}) + "\n";
+  }
+  files.files["line.csv"] = recording;
+  ASSERT_EQ(create(reference_options("bracket", [](auto& o) { o.recording = "line.csv"; })), 0) << err;
+  EXPECT_EQ(history.reference({"bracket", 1})->part_count, 3);  // the empty pad between parts left out
+  files.files["empty.csv"] = recording_header() + "\n" + recording_line({clock.local_now(), RawFrame{}}) + "\n";
+  EXPECT_EQ(create(reference_options("bracket", [](auto& o) { o.recording = "empty.csv"; })), 3);
+  EXPECT_NE(err.find("empty.csv: no frame of the recording shows a part"), std::string::npos) << err;
 }
 
 TEST_F(StationFixture, ReferenceRequestsThatCannotBeAreRefusedWithoutAVersion) {

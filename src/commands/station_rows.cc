@@ -42,7 +42,8 @@ RawFrame scanned(Session& session) {
   return raw_frame_of(frame, session.sensor.device());
 }
 
-// --db and --station, which every station command takes.
+// --db, which every station command takes, and --station for those that
+// inspect.
 struct HistoryWords {
   std::string db = kDefaultDb;
   std::string station;
@@ -50,13 +51,18 @@ struct HistoryWords {
   void bind(OptionBinder& options) {
     options.value("--db", db, "PATH", "the history database (default pelm.db in the working folder)", "a file");
   }
+  void bind_station(OptionBinder& options) {
+    options.value("--station", station, "NAME", "the station's name in the history (default this computer's name)",
+                  "a name");
+  }
 };
 
 // The history and the services of a command's run; the history is opened
 // (and made, on first use) only here, when the command runs.
 class StationRun {
  public:
-  StationRun(Session& session, const HistoryWords& words) : session_(session), store_(words.db) {}
+  StationRun(Session& session, const HistoryWords& words)
+      : session_(session), store_(words.db), name_(!words.station.empty() ? words.station : session.host) {}
 
   StationServices services() {
     return {session_.files,
@@ -65,8 +71,14 @@ class StationRun {
             uids_,
             [this] { return scanned(session_); },
             session_.write_file,
-            session_.host.empty() ? std::string("station") : session_.host,
-            {[this](std::string_view text) { session_.out += text; },
+            name_.empty() ? std::string("station") : name_,
+            {[this](std::string_view text) {
+               if (session_.print) {
+                 session_.print(text);
+               } else {
+                 session_.out += text;
+               }
+             },
              [this](std::string_view text) { session_.err += text; },
              [this](std::string_view line) {
                if (session_.say) session_.say(line);
@@ -76,6 +88,7 @@ class StationRun {
  private:
   Session& session_;
   history::SqliteHistoryStore store_;
+  std::string name_;
   station::UidMaker uids_;
 };
 
@@ -186,6 +199,7 @@ class InspectCommand final : public Command {
     options.value("--part-id", options_.part_id, "ID", "the part's id (default: the station's next number)", "an id");
     options.flag("--json", options_.json, "the inspection as JSON, frame included");
     history_.bind(options);
+    history_.bind_station(options);
     bind_source(options, source_);
   }
 
@@ -194,6 +208,13 @@ class InspectCommand final : public Command {
     if (files_.size() > 1) throw UsageError("inspect takes one frame file at most");
     if (!files_.empty()) options_.file = files_[0];
     if (!files_.empty() && source_given(options, source_)) throw UsageError("a frame file or a SOURCE, not both");
+    if (options.given("--station")) {
+      try {
+        check_label(history_.station, "a station name");
+      } catch (const UsageProblem& e) {
+        throw UsageError(e.what());
+      }
+    }
     source_options_ = source_options(options, source_);
   }
 
@@ -292,7 +313,7 @@ std::vector<CommandRow> station_command_rows() {
        .takes_source = true,
        .make = [] { return std::unique_ptr<Command>(std::make_unique<ReferenceCommand>()); }},
       {.name = "inspect",
-       .arguments = "--reference NAME[@V] [FILE | SOURCE] [--part-id ID] [--json]",
+       .arguments = "--reference NAME[@V] [FILE | SOURCE] [--part-id ID] [--station NAME] [--json]",
        .summary = "judge a part against a reference and keep the verdict in the history",
        .details = "Takes the part from the frame file FILE or a scan, works out its contact\n"
                   "area, edge angle and centre offset as menu entries 3 and 4 do and its\n"

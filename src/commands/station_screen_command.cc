@@ -17,7 +17,7 @@ namespace {
 
 constexpr CommandRow kStationRow{
     .name = "station",
-    .arguments = "--reference NAME[@V] [SOURCE] [--auto] [--part-id ID] [--db PATH]",
+    .arguments = "--reference NAME[@V] [SOURCE] [--auto] [--part-id ID] [--station NAME] [--db PATH]",
     .summary = "the inspection station's screen: each part's verdict, readable across a room",
     .details = "Shows the part's map as menu choice 1 draws it, its elements outside their\n"
                "spread marked, and beside it the verdict on a large green PASS or red FAIL\n"
@@ -36,6 +36,15 @@ constexpr CommandRow kStationRow{
     .takes_source = true,
 };
 
+// A part id or station name as the station's other commands take them.
+void label_given(const std::string& label, const char* what) {
+  try {
+    check_label(label, what);
+  } catch (const UsageProblem& e) {
+    throw UsageError(e.what());
+  }
+}
+
 class StationScreenCommand final : public Command {
  public:
   void bind(OptionBinder& options) override {
@@ -45,6 +54,8 @@ class StationScreenCommand final : public Command {
     options.value("--part-id", request_.screen.part_id, "ID",
                   "the first part's id; the parts after it count on from its number (default: the station's numbers)",
                   "an id");
+    options.value("--station", request_.station, "NAME", "the station's name in the history (default this computer's name)",
+                  "a name");
     options.value("--db", request_.db, "PATH", "the history database (default pelm.db in the working folder)", "a file");
     bind_source(options, source_);
   }
@@ -56,13 +67,8 @@ class StationScreenCommand final : public Command {
     } catch (const station::ReferenceError& e) {
       throw UsageError(e.what());
     }
-    if (options.given("--part-id")) {
-      try {
-        check_label(request_.screen.part_id, "--part-id");
-      } catch (const UsageProblem& e) {
-        throw UsageError(e.what());
-      }
-    }
+    if (options.given("--part-id")) label_given(request_.screen.part_id, "--part-id");
+    if (options.given("--station")) label_given(request_.station, "a station name");
     request_.source = source_options(options, source_);
   }
 
@@ -78,7 +84,8 @@ class StationScreenCommand final : public Command {
                                                "pelm reference list shows those there are"});
       }
       station::UidMaker uids;
-      station::Station station(store, session.wall, uids, *reference, session.host.empty() ? "station" : session.host);
+      const std::string name = !request_.station.empty() ? request_.station : session.host;
+      station::Station station(store, session.wall, uids, *reference, name.empty() ? "station" : name);
       return run_station_screen(request_.screen, station, *session.program, session.waits);
     } catch (const Error& e) {
       session.err += "pelm station: " + printable(e.message()) + "\n";

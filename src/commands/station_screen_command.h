@@ -16,6 +16,7 @@ CommandRow station_screen_row();
 // What a station command was given, for tests of the command line.
 struct StationRequest {
   std::string reference;  // NAME or NAME@VERSION
+  std::string station;     // --station: its name in the history; empty: this computer's
   std::string db = "pelm.db";
   StationScreenOptions screen;
   Options source;

@@ -31,7 +31,17 @@ int code_of(int result) {
 Database::Database(const std::string& path) : path_(path) {
   const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
   const int result = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);
-  if (result != SQLITE_OK) fail(result, "cannot open the history");
+  if (result != SQLITE_OK) {
+    // A handle is made even when the open fails; no destructor runs for a
+    // constructor that throws, so it is let go here.
+    try {
+      fail(result, "cannot open the history");
+    } catch (...) {
+      sqlite3_close_v2(db_);
+      db_ = nullptr;
+      throw;
+    }
+  }
   sqlite3_extended_result_codes(db_, 1);
   sqlite3_busy_timeout(db_, static_cast<int>(kLockWait.count()));
 }

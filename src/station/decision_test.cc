@@ -87,9 +87,10 @@ TEST(Decision, SpreadFloorAndTheAllowanceOfElementsOutside) {
   const Reference reference = reference_of_good_parts(limits);
   // Every good part gave 20 at (3, 4): its spread is 0, so the floor of 2
   // allows 3 x 2 either way.
-  for (const auto& [value, outside] : {std::pair{14, false}, {26, false}, {13, true}, {27, true}}) {
-    SCOPED_TRACE(value);
-    const RawFrame frame = frame_where([&](int row, int col) {
+  for (const auto& [given, outside] : {std::pair{14, false}, {26, false}, {13, true}, {27, true}}) {
+    SCOPED_TRACE(given);
+    const int value = given;
+    const RawFrame frame = frame_where([value](int row, int col) {
       if (row == 3 && col == 4) return value;
       return row >= 2 && row <= 8 ? 20 : 0;
     });

@@ -64,7 +64,7 @@ TEST_F(StationCommands, FiveGoodPartsMakeAReferenceThatPassesTheSixthAndFailsEac
   EXPECT_TRUE(run.out.starts_with("made bracket@1  ")) << run.out;
   EXPECT_NE(run.out.find("  5 parts  "), std::string::npos) << run.out;
 
-  run = pelm({"inspect", "--reference", "bracket", "--port", good_device, "--part-id", "S-6"});
+  run = pelm({"inspect", "--reference", "bracket", "--port", good_device, "--part-id", "S-6", "--station", "cell-7"});
   EXPECT_EQ(run.status, 0) << run.out << run.err;
   EXPECT_TRUE(run.out.starts_with("PASS  part S-6  bracket@1  inspection 1\n")) << run.out;
   EXPECT_TRUE(reasons_in(run.out).empty()) << run.out;
@@ -110,6 +110,8 @@ TEST_F(StationCommands, FiveGoodPartsMakeAReferenceThatPassesTheSixthAndFailsEac
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 13 + 2) << run.out;
   EXPECT_NE(run.out.find("\"part_id\": \"S-6\""), std::string::npos);
+  run = pelm({"history", "--verdict", "pass", "--csv"});
+  EXPECT_NE(run.out.find(",cell-7,S-6,bracket,1,"), std::string::npos) << run.out;
   run = pelm({"history", "--verdict", "fail", "--csv"});
   EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1 + 12) << run.out;
   run = pelm({"history", "--stats"});
@@ -167,6 +169,7 @@ TEST_F(StationCommands, WrongRequestsAreToldAndStoreNothing) {
       {{"reference", "create", "no good", "part.dat", "part.dat"}, 2, "no reference name"},
       {{"reference", "make"}, 2, "reference takes one of"},
       {{"history", "--since", "yesterday"}, 2, "--since needs a date"},
+      {{"inspect", "--reference", "bracket", "--station", "two words", "part.dat"}, 2, "a station name"},
       {{"history", "--db", "no-folder/pelm.db"}, 3, "no-folder/pelm.db"},
       {{"replay-inspection", "99", "--reference", "bracket"}, 3, "no inspection 99"},
   };
