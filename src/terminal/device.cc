@@ -20,6 +20,7 @@
 #include "picture/bitmap_font.h"
 #include "terminal/braille.h"
 #include "system/exit_cleanup.h"
+#include "system/write_all.h"
 #include "terminal/check.h"
 #include "terminal/keys.h"
 #include "terminal/setup.h"
@@ -361,17 +362,7 @@ void TerminalDevice::place_cursor() {
 // watch.
 void TerminalDevice::write_out() {
   const std::string& bytes = output_->bytes();
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(out_fd_, bytes.data() + done, bytes.size() - done);
-    if (n > 0) {
-      done += static_cast<std::size_t>(n);
-    } else if (n < 0 && errno == EAGAIN) {
-      signals_.wait(out_fd_, POLLOUT);
-    } else if (n < 0 && errno != EINTR) {
-      break;
-    }
-  }
+  write_all(out_fd_, std::as_bytes(std::span(bytes)), [this] { signals_.wait(out_fd_, POLLOUT); });
   output_->clear_bytes();
 }
 
