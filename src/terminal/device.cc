@@ -232,7 +232,7 @@ Glyph TerminalDevice::glyph(TerminalChar ch, int fg, int bg, bool blink) const {
 // Only the cells the model marks as changed are looked at, unless the model
 // is not the one rendered last or shows its other page.
 void TerminalDevice::render(const Screen& screen) {
-  take_message(screen);
+  message_.take(screen);
   cursor_.reset();
   if (screen.cursor_shown) cursor_.emplace(screen.cursor_row, screen.cursor_col);
   const bool whole = rendered_screen_ != &screen || rendered_mode_ != screen.mode;
@@ -305,12 +305,12 @@ void TerminalDevice::paint() {
     // Right after curses' own first update the terminal is blank already.
     if (!blank_from_curses_) output_->clear_screen();
     blank_from_curses_ = false;
-    message_rows_below_ = -1;  // the message line is gone with the rest
+    message_.cleared();
   }
   // The rows under a bar that stays as drawn keep their changes for the
   // paint after it goes: drawn now, they would only have the bar drawn over
   // them again.
-  const int first_under_bar = kTextRows + 1 - (message_as_drawn() ? message_rows_over_ : 0);
+  const int first_under_bar = kTextRows + 1 - (message_.as_drawn() ? message_.rows_over() : 0);
   for (int row = 1; row < first_under_bar; ++row) {
     const ColumnSpan columns = painted_valid_ ? unpainted_.row(row) : ColumnSpan{};
     for (int col = columns.first; col <= columns.last; ++col) {
@@ -347,6 +347,23 @@ bool TerminalDevice::worth_writing_again(int row, int col, int last) const {
     if (bytes >= kShortestMove || !same_attributes) return false;
   }
   return false;
+}
+
+// The rows under a message over the screen are painted again once it goes.
+void TerminalDevice::paint_message() {
+  if (message_.as_drawn()) return;
+  message_.paint(*output_, LINES, COLS, repertoire_.unicode);
+  for (int row = kTextRows - message_.rows_over() + 1; row <= kTextRows; ++row) {
+    for (int col = 1; col <= kTextCols; ++col) painted_[cell_index(row, col)] = Glyph{U'\0', 0, 0, false, false, true};
+    unpainted_.mark(row, 1);
+    unpainted_.mark(row, kTextCols);
+  }
+}
+
+void TerminalDevice::dismiss_message() {
+  if (!message_.dismiss()) return;
+  paint_with_picture(nullptr);
+  write_out();
 }
 
 // The cursor shows only where the operator types a line.
@@ -413,11 +430,11 @@ void TerminalDevice::paint_with_picture(const Screen* screen) {
   if (screen != nullptr && picture_->before_paint(*screen)) painted_valid_ = false;
   // A message line over the screen's last rows keeps the picture off them;
   // when it goes, the braille painted in its place is covered again.
-  const int rows_over = message_rows_over_;
+  const int rows_over = message_.rows_over();
   const bool repainted = !painted_valid_;
   paint();
-  output_->pass_through(picture_->after_paint(repainted || message_rows_over_ != rows_over, fits(),
-                                              kTextRows - message_rows_over_));
+  output_->pass_through(picture_->after_paint(repainted || message_.rows_over() != rows_over, fits(),
+                                              kTextRows - message_.rows_over()));
 }
 
 std::optional<Key> TerminalDevice::curses_key() {

@@ -12,6 +12,7 @@
 #include "system/poll_input_wait.h"
 #include "system/signal_watch.h"
 #include "terminal/glyphs.h"
+#include "terminal/message_line.h"
 #include "terminal/output.h"
 #include "terminal/colours.h"
 #include "terminal/picture.h"
@@ -105,8 +106,6 @@ class TerminalDevice : public ConsoleDevice, public PolledKeys {
   void write_out();
   void resize();
   std::optional<Key> read_key();
-  void take_message(const Screen& screen);
-  bool message_as_drawn() const;
   void paint_message();
   void dismiss_message();
   void register_for_emergency(const termios* found);
@@ -131,13 +130,7 @@ class TerminalDevice : public ConsoleDevice, public PolledKeys {
   bool blank_from_curses_ = false;  // nothing drawn since curses cleared the terminal
   bool showing_too_small_ = false;
   std::string too_small_note_;
-  std::string message_;                  // the message line of the last model presented
-  unsigned long message_number_ = 0;     // its Screen::messages
-  unsigned long message_painted_ = 0;    // the number last drawn on the rows below
-  int message_rows_below_ = -1;          // rows below the screen that show it; -1 after a clear
-  unsigned long message_dismissed_ = 0;  // drawn over the screen no more after a key
-  int message_rows_over_ = 0;            // screen rows it covers now
-  bool message_covered_ = false;         // it may cover screen rows (not dismissed) as last drawn
+  MessageLine message_;
   // The model rendered last, to tell a new one (or the other page) from
   // the one whose changes are marked.
   const Screen* rendered_screen_ = nullptr;
