@@ -66,7 +66,7 @@ BENCHMARK(BM_KittyRelief)->Args({8, 16})->Args({10, 20})->Unit(benchmark::kMilli
 void BM_PictureSamePage(benchmark::State& state) {
   const auto fonts = bench::fonts_or_skip(state);
   if (!fonts) return;
-  TerminalPicture picture({PictureProtocol::kSixel, {800, 500}}, fonts->graphics);
+  TerminalPicture picture({PictureProtocol::kSixel, {800, 500}, false, {}}, fonts->graphics);
   const Screen screen = relief_page();
   picture.before_paint(screen);
   picture.after_paint(true, true);

@@ -29,8 +29,6 @@
 namespace pelm {
 namespace {
 
-constexpr int kEscapeDelayMs = 25;
-constexpr Key kKeyEscape = 27;
 // Bytes of the shortest absolute cursor move ("ESC [ r ; c H").
 constexpr int kShortestMove = 6;
 // The graphics page has two colours: its pixels and its text show light on
@@ -107,10 +105,12 @@ TerminalDevice::TerminalDevice(SignalWatch& signals, Streams streams, ExitCleanu
   // Only the program's own terminal is asked what it is.
   const bool own = streams.in == stdin && streams.out == stdout;
   std::optional<std::string> type;
+  TypeToDrive asked;
   if (streams.type != nullptr) {
     type = streams.type;
   } else if (own) {
-    type = type_to_drive(signals_);
+    asked = type_to_drive(signals_);
+    type = asked.type;
   }
   termios found{};
   const bool have_modes = tcgetattr(out_fd_, &found) == 0;
@@ -126,10 +126,10 @@ TerminalDevice::TerminalDevice(SignalWatch& signals, Streams streams, ExitCleanu
   noecho();
   nonl();
   intrflush(stdscr, FALSE);
+  // Curses reads no key, but its keypad mode makes the terminal send the
+  // keys its description names.
   keypad(stdscr, TRUE);
-  nodelay(stdscr, TRUE);
   typeahead(-1);  // curses would look at the keyboard before each update
-  set_escdelay(kEscapeDelayMs);
   curs_set(0);
   start_colors();
   repertoire_.colors = color_mode_ != ColorMode::kNone;
@@ -139,6 +139,9 @@ TerminalDevice::TerminalDevice(SignalWatch& signals, Streams streams, ExitCleanu
   blank_from_curses_ = true;
   output_.emplace(terminal_codes());
   output_->set_size(LINES, COLS);
+  keys_.emplace(signals_, in_fd_, KeyReader(terminal_key_sequences(), repertoire_.unicode));
+  keys_->read_first(asked.typed);
+  if (asked.answers_late) keys_->expect_answers();
   wanted_.fill(glyph({U' ', false}, 7, 0, false));
   signals_.on_resize([this] { resize(); });
   register_for_emergency(have_modes ? &found : nullptr);
@@ -409,7 +412,8 @@ void TerminalDevice::present(const Screen& screen) {
 }
 
 void TerminalDevice::show_pictures(const PictureSetup& setup) {
-  late_answers_ = LateAnswers(setup.answers_late);
+  keys_->read_first(setup.typed);
+  if (setup.answers_late) keys_->expect_answers();
   picture_.reset();
   if (setup.protocol == PictureProtocol::kBraille) return;
   try {
@@ -437,61 +441,14 @@ void TerminalDevice::paint_with_picture(const Screen* screen) {
                                               kTextRows - message_.rows_over()));
 }
 
-std::optional<Key> TerminalDevice::curses_key() {
-  if (!held_keys_.empty()) {
-    const Key key = held_keys_.front();
-    held_keys_.pop_front();
-    return key;
-  }
-  for (;;) {
-    wint_t code = 0;
-    const int status = wget_wch(stdscr, &code);
-    if (status == ERR) return std::nullopt;
-    // A KEY_RESIZE is only curses queueing news of a resizeterm() that the
-    // signal watch already had done: resizing again would queue another.
-    if (const auto key = key_from_curses(status == KEY_CODE_YES, code)) return key;
-  }
-}
-
-// After an Escape while the terminal's answers may still come: takes what
-// came with it, and a moment more while that is the beginning of answers.
-// True when it was answers, now dropped; otherwise the keys after the
-// Escape wait in held_keys_.
-bool TerminalDevice::drop_late_answers() {
-  constexpr std::chrono::milliseconds kRestOfAnAnswer{100};
-  constexpr std::size_t kLongestAnswers = 256;
-  std::string bytes = "\033";
-  std::vector<Key> keys;
-  for (;;) {
-    const LateAnswers::Verdict verdict = late_answers_.classify(bytes);
-    if (verdict == LateAnswers::Verdict::kAnswers) return true;
-    if (verdict == LateAnswers::Verdict::kKeys || bytes.size() > kLongestAnswers) break;
-    std::optional<Key> key = curses_key();
-    if (!key && (signals_.wait(in_fd_, POLLIN, kRestOfAnAnswer) & POLLIN) != 0) key = curses_key();
-    if (!key) break;
-    keys.push_back(*key);
-    bytes += *key >= 0 && *key < 128 ? static_cast<char>(*key) : '\xFF';  // no answer holds it
-  }
-  held_keys_.insert(held_keys_.begin(), keys.begin(), keys.end());
-  return false;
-}
-
 std::optional<Key> TerminalDevice::read_key() {
   if (terminal_ == nullptr) return std::nullopt;
-  for (;;) {
-    const std::optional<Key> key = curses_key();
-    if (!key) return std::nullopt;
-    if (*key == kKeyEscape && late_answers_.expected() && drop_late_answers()) continue;
-    dismiss_message();
-    return key;
-  }
+  const std::optional<Key> key = keys_->poll();
+  if (key) dismiss_message();
+  return key;
 }
 
-std::optional<Key> TerminalDevice::poll_key() {
-  // A zero wait still takes in Ctrl-C and resizes that are waiting.
-  signals_.wait(in_fd_, POLLIN, std::chrono::milliseconds(0));
-  return read_key();
-}
+std::optional<Key> TerminalDevice::poll_key() { return read_key(); }
 
 Key TerminalDevice::wait_key(const Screen& screen) {
   if (terminal_ == nullptr) throw std::logic_error("key wait on a restored terminal");

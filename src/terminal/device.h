@@ -1,7 +1,6 @@
 #pragma once
 
 #include <array>
-#include <deque>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -12,6 +11,7 @@
 #include "system/poll_input_wait.h"
 #include "system/signal_watch.h"
 #include "terminal/glyphs.h"
+#include "terminal/key_input.h"
 #include "terminal/message_line.h"
 #include "terminal/output.h"
 #include "terminal/colours.h"
@@ -34,7 +34,8 @@ class ExitCleanup;
 // `block_shades`; where the locale is not UTF-8, only ASCII and the
 // terminal's own line drawing characters are sent.
 //
-// Curses sets the terminal up, reads the keys and gives the terminal back;
+// Curses sets the terminal up and gives it back; the keys are read here
+// (see KeyReader), so that nothing else the terminal sends becomes one;
 // the screen itself is drawn here, from what changed in the model, and each
 // present goes out in a single write. Curses never draws after the start,
 // so nothing but this device may write to the terminal meanwhile.
@@ -85,8 +86,8 @@ class TerminalDevice : public ConsoleDevice, public PolledKeys {
 
   // Shows the graphics page as a picture in `setup`'s protocol from now on
   // (see ask_picture_setup), braille where the protocol is braille or the
-  // fonts to draw its text are missing. Answers to the terminal query that
-  // come late are kept out of the keys.
+  // fonts to draw its text are missing. The keys typed while the terminal
+  // was asked come first; call it before keys are read.
   void show_pictures(const PictureSetup& setup);
 
  private:
@@ -109,8 +110,6 @@ class TerminalDevice : public ConsoleDevice, public PolledKeys {
   void paint_message();
   void dismiss_message();
   void register_for_emergency(const termios* found);
-  std::optional<Key> curses_key();
-  bool drop_late_answers();
   void paint_with_picture(const Screen* screen);
 
   SignalWatch& signals_;
@@ -139,8 +138,7 @@ class TerminalDevice : public ConsoleDevice, public PolledKeys {
   bool cursor_visible_ = false;
   unsigned long beeps_rung_ = 0;
   std::optional<TerminalPicture> picture_;  // none: braille
-  LateAnswers late_answers_;
-  std::deque<Key> held_keys_;  // read with what might have been an answer
+  std::optional<KeyInput> keys_;
 };
 
 }  // namespace pelm

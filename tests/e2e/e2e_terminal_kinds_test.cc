@@ -117,6 +117,8 @@ TEST(TerminalBytes, AnXtermThatSaysItHasMoreColoursIsDrivenWithThem) {
   } cases[] = {
       {"256 colours", "\033P1+r636f6c6f7273=323536\033\\" + std::string(kAttributes), true},
       {"no answer to XTGETTCAP", std::string(kAttributes), false},
+      // xterm as it comes: no XTGETTCAP, but colour 3 of its palette.
+      {"the palette told", "\033]4;3;rgb:cdcd/cdcd/0000\033\\" + std::string(kAttributes), true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -125,8 +127,8 @@ TEST(TerminalBytes, AnXtermThatSaysItHasMoreColoursIsDrivenWithThem) {
     pelm.type(c.answer);
     ASSERT_TRUE(pelm.read_until("PRESS SPACE TO CONTINUE")) << pelm.output();
     // The palette is set through the colour change sequence of the
-    // 256-colour description.
-    EXPECT_EQ(contains(pelm.output(), "\033]4;"), c.palette_set);
+    // 256-colour description (the question for colour 3 is no setting).
+    EXPECT_EQ(std::regex_search(pelm.output(), std::regex("\033\\]4;[0-9]+;rgb:")), c.palette_set);
     // The title screen waits for its key: nothing of the answer was taken
     // for one.
     pelm.read_for(std::chrono::milliseconds(300));
