@@ -1,6 +1,7 @@
 #include "terminal/key_reader.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "terminal/keys.h"
 
@@ -110,8 +111,6 @@ void KeyReader::byte(std::uint8_t b) {
     case State::kStringEscape:
       string_escape(b);
       return;
-    case State::kDiscard:
-      return;
   }
 }
 
@@ -194,13 +193,9 @@ void KeyReader::begin(State state, std::string_view introducer) {
   length_ = introducer.size();
 }
 
-bool KeyReader::grow(std::uint8_t b) {
+void KeyReader::grow(std::uint8_t b) {
   if (sequence_.size() < kLongestKey && sequence_.size() == length_) sequence_ += static_cast<char>(b);
   ++length_;
-  if (length_ <= kLongestAnswer) return true;
-  reset();
-  state_ = State::kDiscard;
-  return false;
 }
 
 void KeyReader::escape(std::uint8_t b) {
@@ -242,7 +237,7 @@ void KeyReader::escape(std::uint8_t b) {
 void KeyReader::csi_or_ss3(std::uint8_t b) {
   if (parameter_or_intermediate(b)) {
     if (state_ == State::kCsi && length_ == 2 && b == '?') private_mark_ = true;
-    if (!grow(b)) return;
+    grow(b);
     // Some terminals end a key on an intermediate byte.
     if (const Match m = match(sequence_); m.exact != nullptr && !m.longer && length_ == sequence_.size()) {
       reset();
@@ -251,7 +246,7 @@ void KeyReader::csi_or_ss3(std::uint8_t b) {
     return;
   }
   if (final_byte(b)) {
-    if (!grow(b)) return;
+    grow(b);
     finish_sequence(b);
     return;
   }

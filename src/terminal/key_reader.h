@@ -32,17 +32,15 @@ struct KeySequence {
 // (quiet()), a lone Escape is the Escape key and whatever else was begun
 // is dropped. Escape followed by a byte that begins no sequence is the
 // Escape key and that byte's key, as a quick Escape and letter are. A
-// sequence longer than any answer (kLongestAnswer) is dropped with
-// everything after it until the input falls quiet, so that no part of it
-// is typed; of a sequence it keeps at most kLongestKey bytes, whatever
-// comes.
+// sequence is dropped to its end however long it is, so that no part of
+// it is typed, yet of a sequence the reader keeps at most kLongestKey
+// bytes (to match with the known keys), whatever comes.
 //
 // Typed characters are UTF-8 where `utf8`; otherwise only ASCII is a
 // character, since the program shows nothing beyond it there.
 class KeyReader {
  public:
   static constexpr std::size_t kLongestKey = 32;
-  static constexpr std::size_t kLongestAnswer = 4096;
   static constexpr std::chrono::milliseconds kEscapeWait{25};
   static constexpr std::chrono::milliseconds kAnswerWait{100};
 
@@ -80,7 +78,6 @@ class KeyReader {
     kKeyTail,       // a whole sequence, and the start of a longer known key
     kString,        // a control string, up to its ST
     kStringEscape,  // Escape inside a control string: ST, or a new sequence
-    kDiscard,       // beyond any answer: everything until the input falls quiet
   };
   struct Match {
     const KeySequence* exact = nullptr;
@@ -97,8 +94,8 @@ class KeyReader {
   void key_tail(std::uint8_t b);
   void string(std::uint8_t b);
   void string_escape(std::uint8_t b);
-  // Takes `b` into the sequence; false once it is longer than any answer.
-  bool grow(std::uint8_t b);
+  // Takes `b` into the sequence, its first kLongestKey bytes kept.
+  void grow(std::uint8_t b);
   Match match(std::string_view bytes) const;
   void begin(State state, std::string_view introducer);
   void finish_sequence(std::uint8_t final);

@@ -87,16 +87,15 @@ TEST(KeyReader, AnswersAndSequencesThatAreNoKeyAreDroppedWhole) {
   }
 }
 
-// An answer longer than any is dropped with all that follows until the
-// input falls quiet: the rest of it never turns into keys.
-TEST(KeyReader, APastAnyAnswerIsDroppedUntilTheInputFallsQuiet) {
-  const std::string attributes(KeyReader::kLongestAnswer + 100, ';');
-  EXPECT_EQ(keys_of({"\033[?62" + attributes + "4c", "typed", kQuiet, "k"}), keys("k"));
-  const std::string endless(3 * KeyReader::kLongestAnswer, 'A');
-  EXPECT_EQ(keys_of({"\033_Gi=31;" + endless, "\033\\more", kQuiet, "k"}), keys("k"));
-  // Within the bound an answer is a whole one.
-  const std::string many(KeyReader::kLongestAnswer - 16, '1');
-  EXPECT_EQ(keys_of({"\033P" + many + "\033\\k"}), keys("k"));
+// However long an answer is, it is dropped to its end and no part of it is
+// typed; one that never ends is dropped once the input falls quiet.
+TEST(KeyReader, AnAnswerOfAnyLengthIsDroppedWhole) {
+  std::string attributes;
+  for (int i = 0; i < 20000; ++i) attributes += ";4";
+  EXPECT_EQ(keys_of({"\033[?62" + attributes + "c", "k"}), keys("k"));
+  const std::string payload(100000, 'A');
+  EXPECT_EQ(keys_of({"\033_Gi=31;" + payload, payload + "\033\\k"}), keys("k"));
+  EXPECT_EQ(keys_of({"\033_Gi=31;" + payload, "more", kQuiet, "k"}), keys("k"));
 }
 
 TEST(KeyReader, KeepsAtMostTheStartOfASequenceWhateverComes) {
