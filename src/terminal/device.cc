@@ -42,14 +42,8 @@ short to_curses_scale(std::uint8_t level) { return static_cast<short>((level * 1
 int cell_index(int row, int col) { return (row - 1) * kTextCols + (col - 1); }
 
 // The terminal's own line drawing character of that letter; curses puts in
-// an ASCII stand-in where the terminal has none. A terminal without a solid
-// block (the VT100 set has none) gets its checkerboard, which still fills
-// the cell in the block's colour.
-chtype line_drawing(char letter) {
-  const chtype drawn = NCURSES_ACS(static_cast<unsigned char>(letter));
-  if (letter == '0' && (drawn & A_ALTCHARSET) == 0) return NCURSES_ACS('a');
-  return drawn;
-}
+// an ASCII stand-in where the terminal has none.
+chtype line_drawing(char letter) { return NCURSES_ACS(static_cast<unsigned char>(letter)); }
 
 // A capability's bytes without its padding marks ("$<5>"): they are for
 // terminals that needed time, and these bytes go out with a plain write.
@@ -71,6 +65,16 @@ std::string capability(const char* name) {
   const char* value = tigetstr(name);
   if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return {};
   return value;
+}
+
+// Whether the terminal's description names a line drawing character for
+// `letter` (curses' own table also holds letters a terminal lacks).
+bool draws_line_character(char letter) {
+  const std::string pairs = capability("acsc");
+  for (std::size_t i = 0; i + 1 < pairs.size(); i += 2) {
+    if (pairs[i] == letter) return true;
+  }
+  return false;
 }
 
 std::string with_parameter(const std::string& format, int value) {
@@ -133,6 +137,9 @@ TerminalDevice::TerminalDevice(SignalWatch& signals, Streams streams, ExitCleanu
   curs_set(0);
   start_colors();
   repertoire_.colors = color_mode_ != ColorMode::kNone;
+  // A terminal without a solid block (the VT100 set has none) gets its
+  // checkerboard, which still fills the cell.
+  if (!draws_line_character('0')) block_letter_ = 'a';
   // Curses' own first update (the screen cleared) goes out now; after it
   // curses has nothing left to draw, so it never draws again.
   refresh();
@@ -225,7 +232,7 @@ Glyph TerminalDevice::glyph(TerminalChar ch, int fg, int bg, bool blink) const {
   bg &= 7;
   Glyph out{ch.ch, static_cast<std::uint8_t>(fg), static_cast<std::uint8_t>(bg), colors_[fg].bold, blink};
   if (ch.acs) {
-    const chtype drawn = line_drawing(static_cast<char>(ch.ch));
+    const chtype drawn = line_drawing(ch.ch == U'0' ? block_letter_ : static_cast<char>(ch.ch));
     out.ch = static_cast<char32_t>(drawn & A_CHARTEXT);
     out.line_drawing = (drawn & A_ALTCHARSET) != 0;
   }
@@ -238,8 +245,15 @@ void TerminalDevice::render(const Screen& screen) {
   message_.take(screen);
   cursor_.reset();
   if (screen.cursor_shown) cursor_.emplace(screen.cursor_row, screen.cursor_col);
-  const bool whole = rendered_screen_ != &screen || rendered_mode_ != screen.mode;
+  bool whole = rendered_screen_ != &screen || rendered_mode_ != screen.mode;
   const bool text = screen.mode == ScreenMode::kText;
+  if (!repertoire_.colors) {
+    // Every block on the page is drawn anew when the page's blocks change
+    // from a frame to a map or back.
+    const bool levels = text && blocks_are_levels(screen.text);
+    whole = whole || levels != repertoire_.blocks_are_levels;
+    repertoire_.blocks_are_levels = levels;
+  }
   for (int row = 1; row <= kTextRows; ++row) {
     ColumnSpan columns;  // the whole row
     if (!whole) {

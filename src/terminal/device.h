@@ -119,6 +119,7 @@ class TerminalDevice : public ConsoleDevice, public PolledKeys {
   int reset_fd_ = -1;
   struct screen* terminal_ = nullptr;
   GlyphRepertoire repertoire_;
+  char block_letter_ = '0';  // of the terminal's line drawing set, for a solid block
   ColorMode color_mode_ = ColorMode::kNone;
   std::array<TerminalColor, 16> colors_{};  // by screen colour
   std::optional<TerminalOutput> output_;

@@ -47,6 +47,32 @@ TEST_F(TerminalKinds, WithoutColoursTheMapShowsItsLevelsAsCharacters) {
   EXPECT_FALSE(contains(pelm_->capture(true), "\033[38;5")) << pelm_->capture(true);
 }
 
+// The title's frame is a frame without colours too: solid blocks, the
+// terminal's own where the locale has no UTF-8, never a level's character.
+TEST_F(TerminalKinds, WithoutColoursTheTitleFrameIsSolid) {
+  for (const char* locale : {"C.UTF-8", "C"}) {
+    SCOPED_TRACE(locale);
+    TmuxSession::Setup setup;
+    setup.terminal_type = "vt100";
+    setup.locale = locale;
+    start({"--simulate"}, setup);
+    ASSERT_TRUE(pelm_->wait_for("PRESS SPACE TO CONTINUE", kGenerous)) << pelm_->capture();
+    if (std::string_view(locale) == "C") {
+      // A VT100 has no solid block: its checkerboard, from its line drawing
+      // set (shifted out), which tmux gives back as the set's letters.
+      const std::string screen = pelm_->capture(true);
+      const std::string top = screen.substr(0, screen.find('\n'));
+      EXPECT_NE(top.find("\016" + std::string(79, 'a')), std::string::npos) << ::testing::PrintToString(top);
+    } else {
+      EXPECT_EQ(pelm_->row(0).substr(0, 79), std::u32string(79, U'\u2588')) << pelm_->capture();
+      EXPECT_EQ(pelm_->row(10).substr(0, 2), U"\u2588\u2588") << pelm_->capture();
+    }
+    pelm_->type(" ");
+    ASSERT_TRUE(pelm_->wait_for("choice?"));
+    end_program();
+  }
+}
+
 TEST_F(TerminalKinds, ATerminalThatCannotMoveTheCursorIsRefusedBeforeAnythingIsDrawn) {
   TmuxSession::Setup setup;
   setup.terminal_type = "dumb";
