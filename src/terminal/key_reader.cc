@@ -1,6 +1,5 @@
 #include "terminal/key_reader.h"
 
-#include <algorithm>
 #include <cstdint>
 
 #include "terminal/keys.h"
