@@ -44,8 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const PictureSetup setup = choose_picture("auto", terminal);
   fuzz::require(setup.size.width >= 1 && setup.size.height >= 1, kTarget, "a picture of no pixels");
-  fuzz::require(static_cast<long>(setup.size.width) * setup.size.height <= kMostPicturePixels, kTarget,
-                "a picture past its budget");
+  fuzz::require(static_cast<long>(setup.size.width) * setup.size.height <= most_picture_pixels(setup.protocol),
+                kTarget, "a picture past its budget");
   const auto area = terminal.window ? terminal.window : terminal.line_pixels;
   if (area && cell_pixels(terminal)) {
     fuzz::require(setup.size.width <= area->width && setup.size.height <= area->height, kTarget,

@@ -24,15 +24,16 @@ struct PictureSetup {
   bool operator==(const PictureSetup&) const = default;
 };
 
-// The most pixels a picture has, whatever the terminal says of its cells:
-// a picture of the text area of a large screen, and a few megabytes to
-// make.
-inline constexpr long kMostPicturePixels = 1600L * 1000L;
+// The most pixels a picture in `protocol` has, whatever the terminal says
+// of its cells, so that making one takes a few megabytes at most: a sixel
+// picture covers the text area of a large screen pixel for pixel; kitty
+// scales its picture to the cells itself, so a smaller one does.
+long most_picture_pixels(PictureProtocol protocol);
 
 // The picture over 80 x 25 cells of `cell` pixels, no larger than the
-// text area where that is known, and no more than kMostPicturePixels
-// (smaller in both directions alike where it would be more).
-PixelSize picture_size(PixelSize cell, std::optional<PixelSize> text_area);
+// text area where that is known, and no more than `most_pixels` (smaller
+// in both directions alike where it would be more).
+PixelSize picture_size(PixelSize cell, std::optional<PixelSize> text_area, long most_pixels);
 
 // For --graphics `option`: "auto" takes kitty where the terminal has it,
 // else sixel, else braille; "sixel" and "kitty" take that protocol

@@ -45,6 +45,7 @@ TEST(ChoosePicture, ProtocolFromTheOptionAndTheTerminal) {
 // Whatever the terminal says, the picture stays one a screen can show and
 // the program can make.
 TEST(ChoosePicture, ThePictureIsBoundedWhateverTheTerminalSays) {
+  constexpr long kBudget = 1600L * 1000L;
   struct Case {
     const char* name;
     PixelSize cell;
@@ -61,13 +62,17 @@ TEST(ChoosePicture, ThePictureIsBoundedWhateverTheTerminalSays) {
        {1600, 1000}},
   };
   for (const Case& c : cases) {
-    const PixelSize size = picture_size(c.cell, c.area);
+    const PixelSize size = picture_size(c.cell, c.area, kBudget);
     EXPECT_EQ(size, c.expected) << c.name;
-    EXPECT_LE(static_cast<long>(size.width) * size.height, kMostPicturePixels) << c.name;
+    EXPECT_LE(static_cast<long>(size.width) * size.height, kBudget) << c.name;
   }
   TerminalGraphics hostile = said(true, false, PixelSize{2000, 2000});
   hostile.window = PixelSize{16384, 16384};
   EXPECT_EQ(choose_picture("auto", hostile).size, (PixelSize{1600, 1000}));
+  // Kitty scales the picture to the cells: its budget is the smaller.
+  EXPECT_LT(most_picture_pixels(PictureProtocol::kKitty), most_picture_pixels(PictureProtocol::kSixel));
+  const PixelSize kitty = choose_picture("kitty", hostile).size;
+  EXPECT_LE(static_cast<long>(kitty.width) * kitty.height, most_picture_pixels(PictureProtocol::kKitty));
 }
 
 Screen relief_screen() {
