@@ -55,16 +55,20 @@ class HostileAnswers : public ::testing::Test {
     const fs::path before = fs::current_path();
     fs::current_path(dir_);
     pelm_.emplace(command, setup);
+    seen_ = 0;
     fs::current_path(before);
   }
-  // Reads until `text` comes after what was read before this call.
+  // Reads until `text` comes after the text found last.
   bool next(std::string_view text) {
-    return pelm_->read_until(text, std::chrono::seconds(15), pelm_->output().size());
+    if (!pelm_->read_until(text, std::chrono::seconds(15), seen_)) return false;
+    seen_ = pelm_->output().find(text, seen_) + text.size();
+    return true;
   }
   bool drawn_any_mark() const { return pelm_->output().find(kMark) != std::string::npos; }
 
   fs::path dir_;
   std::optional<PtyProgram> pelm_;
+  std::size_t seen_ = 0;
 };
 
 // Keys typed while the program waits for answers go to the screens: the
