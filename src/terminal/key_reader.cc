@@ -221,8 +221,7 @@ void KeyReader::escape(std::uint8_t b) {
     default:
       break;
   }
-  const std::string two = std::string(sequence_) + static_cast<char>(b);
-  if (const Match m = match(two); m.exact != nullptr && !m.longer) {
+  if (const Match m = match(sequence_ + static_cast<char>(b)); m.exact != nullptr && !m.longer) {
     reset();
     emit(m.exact->key);
     return;
@@ -237,8 +236,9 @@ void KeyReader::csi_or_ss3(std::uint8_t b) {
   if (parameter_or_intermediate(b)) {
     if (state_ == State::kCsi && length_ == 2 && b == '?') private_mark_ = true;
     grow(b);
+    if (length_ != sequence_.size()) return;  // past any key
     // Some terminals end a key on an intermediate byte.
-    if (const Match m = match(sequence_); m.exact != nullptr && !m.longer && length_ == sequence_.size()) {
+    if (const Match m = match(sequence_); m.exact != nullptr && !m.longer) {
       reset();
       emit(m.exact->key);
     }
@@ -268,7 +268,8 @@ void KeyReader::finish_sequence(std::uint8_t final) {
     state_ = State::kKeyTail;
     return;
   }
-  if (state_ == State::kCsi && private_mark_ && final == 'c') answers_expected_ = false;  // the device attributes
+  // The device attributes: the last answer to the start-up questions.
+  if (state_ == State::kCsi && private_mark_ && final == 'c') answers_expected_ = false;
   reset();
 }
 
