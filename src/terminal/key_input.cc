@@ -42,6 +42,10 @@ std::optional<Key> KeyInput::poll() {
     if (!rest) return std::nullopt;
     if ((signals_.wait(fd_, POLLIN, *rest) & POLLIN) == 0) reader_.quiet();
   }
+  // A terminal that sent on and on. Where nothing more has come, what is
+  // begun is decided now: the caller's next wait is for new input, and a
+  // lone Escape must not wait for that.
+  if ((signals_.wait(fd_, POLLIN, std::chrono::milliseconds(0)) & POLLIN) == 0) reader_.quiet();
   return reader_.next();
 }
 
