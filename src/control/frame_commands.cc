@@ -275,7 +275,10 @@ const FrameEntry kFrameEntries[] = {
 float tolerance_of(const OptionBinder& options, const std::string& text) {
   if (!options.given("--tolerance")) throw UsageError("compare needs --tolerance PERCENT, as in --tolerance 5");
   const std::optional<float> percent = parse_number_entry(text);
-  if (!percent) throw UsageError("--tolerance needs a number in percent, not '" + text + "'");
+  // A negative band holds no part, not even the good one itself.
+  if (!percent || *percent < 0.0F) {
+    throw UsageError("--tolerance needs a number in percent, 0 or more, not '" + text + "'");
+  }
   return *percent;
 }
 

@@ -27,6 +27,9 @@ void bind_source(OptionBinder& options, SourceWords& words) {
 }
 
 Options source_options(const OptionBinder& options, const SourceWords& words, Options defaults) {
+  if (options.given("--port") && words.simulate) {
+    throw UsageError("--port and --simulate name two sources of frames: give one of them");
+  }
   if (options.given("--port")) defaults.port = words.port;
   defaults.simulate = words.simulate;
   if (options.given("--timeout")) defaults.timeout_seconds = seconds_of(words.timeout);
