@@ -17,6 +17,8 @@
 #include <utility>
 #include <variant>
 
+#include <unistd.h>
+
 #include "sensor/program.h"
 #include "control/command_line_parser.h"
 #include "control/command.h"
@@ -132,13 +134,13 @@ struct Display {
 using DeviceMaker = std::function<std::unique_ptr<pelm::ConsoleDevice>(Machine&)>;
 
 // Everything a run works with, built in one place from what it needs, in
-// the order the machine needs it: the machine (the simulated sensor forked
+// the order the machine needs it: on the machine (the simulated sensor forked
 // first), the display where the run draws, the log, the sensor link and the
 // trap, which reports on the screen where there is one and else keeps the
 // error for the command to print.
 struct Wiring {
-  Wiring(const pelm::Options& source, bool sensor_needed, const DeviceMaker& make_device, bool link_tells)
-      : machine(sensor_needed && source.simulate, source.port),
+  Wiring(Machine& built, const pelm::Options& source, const DeviceMaker& make_device, bool link_tells)
+      : machine(built),
         display(make_device ? std::make_unique<Display>(make_device(machine)) : nullptr),
         chosen_log(source.log_file, display ? tell_beside(display->console) : log_failure_on_stderr),
         sensor(machine.port, machine.device,
@@ -162,7 +164,7 @@ struct Wiring {
     return display ? dynamic_cast<const pelm::PolledKeys*>(display->device.get()) : nullptr;
   }
 
-  Machine machine;
+  Machine& machine;
   std::unique_ptr<Display> display;
   ChosenLog chosen_log;
   pelm::SensorLink sensor;
@@ -172,8 +174,9 @@ struct Wiring {
 };
 
 int run_interactive(const pelm::Options& options) {
-  Wiring wiring(options, true, [&options](Machine& machine) { return make_device(options, machine.signals, machine.cleanup); },
-                true);
+  Machine machine(options.simulate, options.port);
+  Wiring wiring(machine, options,
+                [&options](Machine& on) { return make_device(options, on.signals, on.cleanup); }, true);
   pelm::run_program(*wiring.program, pelm::program_menu());
   return 0;
 }
@@ -205,7 +208,9 @@ int run_chosen(pelm::Command& command) {
   }
   CommandOutput output;
   {
-    Wiring wiring(needs.source, needs.sensor, terminal, false);
+    Machine machine(needs.sensor && needs.source.simulate, needs.source.port);
+    if (std::optional<CommandOutput> ended = command.prepare(machine.files)) return finish(*ended);
+    Wiring wiring(machine, needs.source, terminal, false);
     PollInputWait waits(wiring.machine.signals, wiring.keys(), wiring.machine.port);
     SystemWallClock wall;
     Session session{
@@ -228,6 +233,20 @@ int run_chosen(pelm::Command& command) {
   return finish(output);
 }
 
+// A run that draws reads its keys from standard input and draws on standard
+// output, so both must be the terminal: drawn into a file or a pipe, the
+// screen would be escapes that nobody sees. `who` is what draws, `instead`
+// what runs without a terminal.
+std::optional<std::string> no_terminal_refusal(const std::string& who, const std::string& instead) {
+  const bool keys = ::isatty(STDIN_FILENO) == 1;
+  const bool screen = ::isatty(STDOUT_FILENO) == 1;
+  if (keys && screen) return std::nullopt;
+  const std::string missing = !keys && !screen ? "neither standard input nor standard output is a terminal"
+                              : !keys          ? "standard input is not a terminal"
+                                               : "standard output is not a terminal";
+  return missing + ": " + who + " reads its keys and draws its screen there (" + instead + ")";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -242,12 +261,19 @@ int main(int argc, char** argv) {
   }
   const auto* chosen = std::get_if<pelm::ChosenCommand>(&command_line);
   const auto* options = std::get_if<pelm::Options>(&command_line);
-  // A terminal that cannot be driven is refused before anything is drawn; a
-  // command that does not draw needs none, and a window needs no terminal.
+  // A terminal that cannot be driven, or none at all, is refused before
+  // anything is drawn; a command that does not draw needs none, and a window
+  // needs no terminal.
   const bool draws_on_terminal =
       chosen != nullptr ? chosen->command->needs().terminal : options->display != "window";
   if (draws_on_terminal) {
-    if (const std::optional<std::string> refusal = pelm::terminal_refusal()) {
+    std::optional<std::string> refusal =
+        chosen != nullptr ? no_terminal_refusal("pelm " + std::string(chosen->row->name),
+                                                "pelm record takes frames without one")
+                          : no_terminal_refusal("the interactive program",
+                                                "the commands of pelm --help run without one");
+    if (!refusal) refusal = pelm::terminal_refusal();
+    if (refusal) {
       std::fprintf(stderr, "pelm: %s\n", refusal->c_str());
       return pelm::kUsageError;
     }

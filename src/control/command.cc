@@ -5,6 +5,8 @@
 
 namespace pelm {
 
+std::optional<CommandOutput> Command::prepare(FileSystem&) { return std::nullopt; }
+
 CommandOutput run_on(Command& command, Session& session) {
   CommandOutput result;
   try {

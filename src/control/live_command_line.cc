@@ -81,23 +81,43 @@ class LiveCommand final : public Command {
     return {.sensor = options_.replay.empty(), .terminal = true, .source = options_.source};
   }
 
+  // A recording to replay is opened, and its first frame read, before the
+  // view takes the terminal.
+  std::optional<CommandOutput> prepare(FileSystem& files) override {
+    if (options_.replay.empty()) return std::nullopt;
+    std::string failure = failure_of([&] { replay_ = open_replay(options_, files); });
+    if (failure.empty()) return std::nullopt;
+    return CommandOutput{kStatusFailed, "", std::move(failure)};
+  }
+
   int run(Session& session) override {
-    try {
-      return run_live(options_, *session.program, session.waits, session.wall);
-    } catch (const Error& error) {
-      session.err += "pelm live: " + error.message() + "\n";
-    } catch (const RecordingError& error) {
-      session.err += "pelm live: " + options_.replay + ": " + error.what() + "\n";
-    }
-    return kStatusFailed;
+    int status = kStatusFailed;
+    session.err += failure_of(
+        [&] { status = run_live(options_, *session.program, session.waits, session.wall, std::move(replay_)); });
+    return status;
   }
 
   const LiveOptions& options() const { return options_; }
 
  private:
+  // The line for standard error when `step` fails for the sensor, the file
+  // or a recording that is none; empty when it went through.
+  template <class Step>
+  std::string failure_of(Step&& step) {
+    try {
+      step();
+      return {};
+    } catch (const Error& error) {
+      return "pelm live: " + error.message() + "\n";
+    } catch (const RecordingError& error) {
+      return "pelm live: " + options_.replay + ": " + error.what() + "\n";
+    }
+  }
+
   SourceWords source_;
   LiveWords words_;
   LiveOptions options_;
+  std::unique_ptr<LiveFrames> replay_;
 };
 
 class RecordCommand final : public Command {
