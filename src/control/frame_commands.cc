@@ -42,7 +42,10 @@ Frame scanned_frame(Session& session) {
   if (startup_scan(session.sensor, session.trap, &frame)) return frame;
   const std::optional<Error>& failure = session.trap.last_report();
   if (!failure) throw Error(kDeviceIoError, naming(session.sensor.device(), "the scan did not complete"));
-  throw Error(failure->code(), naming(session.sensor.device(), failure->what()), failure->step());
+  if (!failure->detail().subject.empty()) throw *failure;  // it names its device, and says what to do
+  Error named(failure->code(), naming(session.sensor.device(), failure->what()), failure->step());
+  named.add_advice(failure->detail().advice);
+  throw named;
 }
 
 // The frame of the file named at `index`, or a scan where it was left out.
