@@ -19,6 +19,26 @@ std::string frames_in(const RecordingWriter& writer, const std::string& file) {
   return std::to_string(writer.frames()) + (writer.frames() == 1 ? " frame" : " frames") + " recorded to " + file;
 }
 
+std::string what_file_holds(const RecordingWriter& writer, const std::string& file) {
+  if (writer.frames() == 0) return file + " holds no frames";
+  return file + " holds the " + std::to_string(writer.frames()) + (writer.frames() == 1 ? " frame" : " frames") +
+         " recorded";
+}
+
+// A failure of the file, naming it once.
+std::string file_failure(const std::string& what, const std::string& file, const Error& error) {
+  const std::string words = error_words(error);
+  return words.find(file) != std::string::npos ? words : what + " " + file + ": " + words;
+}
+
+// How the sensor failed. Before the first frame, what to do about it (the
+// group to join, the port to set); once frames came, only what happened:
+// the recording has ended, and no next scan opens the port again.
+std::string sensor_failure(const Error& error, const RecordingWriter& writer, const std::string& file) {
+  if (writer.frames() == 0) return "no frame came from the sensor: " + error_words(error) + "; " + what_file_holds(writer, file);
+  return "the sensor was lost: " + error_words_without_advice(error) + "; " + what_file_holds(writer, file);
+}
+
 class Recorder {
  public:
   Recorder(const RecordOptions& options, SensorLink& sensor, InputWait& waits, WallClock& wall, RecordingWriter& writer)
@@ -75,7 +95,7 @@ int run_record(const RecordOptions& options, SensorLink& sensor, FileSystem& fil
   try {
     writer = std::make_unique<RecordingWriter>(files, options.output, Existing::kReplace);
   } catch (const Error& error) {
-    say("cannot create " + options.output + ": " + error_words(error));
+    say(file_failure("cannot create", options.output, error));
     return kRecordFileFailed;
   }
   Recorder recorder(options, sensor, waits, wall, *writer);
@@ -87,10 +107,10 @@ int run_record(const RecordOptions& options, SensorLink& sensor, FileSystem& fil
     return 0;
   } catch (const Error& error) {
     if (recorder.write_failed()) {
-      say("cannot write " + options.output + ": " + error_words(error) + "; " + frames_in(*writer, options.output));
+      say(file_failure("cannot write", options.output, error) + "; " + what_file_holds(*writer, options.output));
       return kRecordFileFailed;
     }
-    say("the sensor was lost: " + error_words(error) + "; " + frames_in(*writer, options.output));
+    say(sensor_failure(error, *writer, options.output));
     return kRecordSensorLost;
   }
   say(frames_in(*writer, options.output));

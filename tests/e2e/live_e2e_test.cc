@@ -144,10 +144,13 @@ TEST_F(LiveEndToEnd, CtrlCMidRecordingLeavesWholeLines) {
 
 TEST_F(LiveEndToEnd, ALostSensorEndsTheRecordingWithStatus3) {
   SensorProgram sensor({"--fast", "--hangup-after", "500"});
-  PelmProgram record({"record", "--port", sensor.first_line(), "-o", "rec.csv"}, dir_);
+  const std::string device = sensor.first_line();
+  PelmProgram record({"record", "--port", device, "-o", "rec.csv"}, dir_);
   EXPECT_EQ(record.wait_exit(), 3);
   EXPECT_EQ(parse_recording(text_of("rec.csv")).size(), 3U);  // 500 bytes: three frames and a part
-  EXPECT_NE(record.stderr_text().find("pelm record: the sensor was lost"), std::string::npos);
+  const std::string said = record.stderr_text();
+  EXPECT_EQ(said, "pelm record: the sensor was lost: lost the line to " + device +
+                      ": the device hung up (error 57); rec.csv holds the 3 frames recorded\n");
 }
 
 TEST_F(LiveEndToEnd, PelmSensorReplaysARecordingFrameByFrame) {
