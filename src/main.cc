@@ -29,6 +29,7 @@
 #include "screen/console.h"
 #include "services/event_log.h"
 #include "system/exit_cleanup.h"
+#include "files/descriptor_lines.h"
 #include "files/file_event_log.h"
 #include "screen/graphics.h"
 #include "picture/png_file.h"
@@ -213,6 +214,7 @@ int run_chosen(pelm::Command& command) {
     Wiring wiring(machine, needs.source, terminal, false);
     PollInputWait waits(wiring.machine.signals, wiring.keys(), wiring.machine.port);
     SystemWallClock wall;
+    DescriptorLines standard_output(STDOUT_FILENO, "standard output");
     Session session{
         .files = wiring.machine.files,
         .sensor = wiring.sensor,
@@ -222,8 +224,14 @@ int run_chosen(pelm::Command& command) {
         .waits = waits,
         .pictures = [](const Screen& screen,
                        const std::string& path) { write_png_file(path, render_screen(screen, load_console_fonts())); },
+        .picture_bytes =
+            [](const Screen& screen) {
+              const std::vector<std::uint8_t> png = encode_png(render_screen(screen, load_console_fonts()));
+              return std::string(png.begin(), png.end());
+            },
         .ports = [] { return list_serial_ports(); },
         .say = [](std::string_view line) { std::fprintf(stderr, "%.*s\n", int(line.size()), line.data()); },
+        .standard_output = standard_output,
         .program = wiring.program ? &*wiring.program : nullptr,
         .out = {},
         .err = {},

@@ -89,6 +89,11 @@ TEST(CommandLine, CommandsAndWhatTheyAreGiven) {
          r.files = {"good.dat"};
          r.output = "map.png";
        })},
+      // A picture goes to standard output as a frame does.
+      {{"map", "good.dat", "-o", "-"}, request("map", [](CommandRequest& r) {
+         r.files = {"good.dat"};
+         r.output = "-";
+       })},
       {{"ports"}, request("ports", [](CommandRequest&) {})},
   };
   for (const Case& c : cases) {
@@ -141,7 +146,6 @@ TEST(CommandLine, WrongCommandLinesExitWithUsageOnStderr) {
       {{"record", "--port", "X", "--simulate", "-o", "r.csv"}, "two sources", "usage: pelm record"},
       {{"edge", "a", "b"}, "unexpected argument 'b'", "usage: pelm edge"},
       {{"relief", "good.dat"}, "relief needs -o", "usage: pelm relief FILE -o OUT.png"},
-      {{"map", "good.dat", "-o", "-"}, "map writes a picture file", "usage: pelm map"},
       {{"relief", "-o", "x.png"}, "relief needs FILE", "usage: pelm relief"},
       {{"ports", "--simulate"}, "unknown option '--simulate'", "usage: pelm ports"},
   };

@@ -12,6 +12,7 @@
 #include "control/session.h"
 #include "control/source_options.h"
 #include "control/json.h"
+#include "control/output_target.h"
 #include "inspect/compare.h"
 #include "inspect/edge.h"
 #include "screen/console.h"
@@ -33,7 +34,6 @@ std::string without_trailing_blanks(std::string line) {
   return line;
 }
 
-bool to_standard_output(const std::string& output) { return output.empty() || output == "-"; }
 
 // The frame of a start-up scan, with its failure raised as the trap
 // reported it and the device named.
@@ -58,10 +58,11 @@ Frame frame_at(const CommandRequest& request, std::size_t index, Session& sessio
 // standard output the same bytes. A file is replaced only once it is
 // complete.
 void deliver(const std::vector<std::string>& lines, const std::string& output, Session& session) {
-  if (to_standard_output(output)) {
+  const OutputTarget target = output_target(output);
+  if (target == OutputTarget::kStandardOutput) {
     for (const std::string& line : lines) session.out += line + std::string(kFrameLineEnd);
-    return;
   }
+  if (target != OutputTarget::kFile) return;
   try {
     const std::unique_ptr<OutputFile> file = session.files.create_replacing(output);
     for (const std::string& line : lines) file->write_line(line);
@@ -150,12 +151,28 @@ int measure(const CommandRequest& request, Session& session) {
   return kStatusDone;
 }
 
+// A picture to its output. Even one that goes nowhere is drawn, so that
+// what would fail the picture (the fonts) fails it there too.
+void deliver_picture(const Screen& screen, const std::string& output, Session& session) {
+  switch (output_target(output)) {
+    case OutputTarget::kStandardOutput:
+      session.out = session.picture_bytes(screen);
+      break;
+    case OutputTarget::kDiscard:
+      session.picture_bytes(screen);
+      break;
+    case OutputTarget::kFile:
+      session.pictures(screen, output);  // its errors name the file or the fonts
+      break;
+  }
+}
+
 int relief(const CommandRequest& request, Session& session) {
   const Frame frame = read_frame_file(session.files, request.files.at(0));
   Screen screen;
   Graphics graphics(screen);
   draw_relief(graphics, frame);
-  session.pictures(screen, request.output);  // its errors name the file or the fonts
+  deliver_picture(screen, request.output, session);
   return kStatusDone;
 }
 
@@ -165,7 +182,7 @@ int map(const CommandRequest& request, Session& session) {
   OffscreenDevice nobody;
   Console console(screen, nobody);
   draw_map(console, frame);
-  session.pictures(screen, request.output);  // its errors name the file or the fonts
+  deliver_picture(screen, request.output, session);
   return kStatusDone;
 }
 
@@ -248,7 +265,8 @@ const FrameEntry kFrameEntries[] = {
      .arguments = "FILE -o OUT.png",
      .summary = "draw the relief of a frame file as a picture",
      .details = "Draws the frame of FILE as the wireframe relief of menu entry 2, on the\n"
-                "graphics page, into the PNG picture OUT.png (640 x 400).",
+                "graphics page, into the PNG picture OUT.png (640 x 400); with -o -, to\n"
+                "standard output.",
      .min_files = 1,
      .max_files = 1,
      .file_names = "FILE, a frame file",
@@ -259,7 +277,8 @@ const FrameEntry kFrameEntries[] = {
      .arguments = "FILE -o OUT.png",
      .summary = "draw the colour map of a frame file as a picture",
      .details = "Draws the frame of FILE as the acquisition screen shows it (box, map and\n"
-                "legend), on the text page, into the PNG picture OUT.png (640 x 400).",
+                "legend), on the text page, into the PNG picture OUT.png (640 x 400); with\n"
+                "-o -, to standard output.",
      .min_files = 1,
      .max_files = 1,
      .file_names = "FILE, a frame file",
@@ -298,7 +317,7 @@ class FrameCommand final : public Command {
     if (entry_.source) bind_source(options, source_);
     if (entry_.output) {
       options.value("-o,--output", request_.output, "FILE",
-                    entry_.output_needed ? "the picture file to write"
+                    entry_.output_needed ? "the picture file to write (-: standard output)"
                                          : "the file to write (default, or -: standard output)",
                     "a file name");
     }
@@ -318,9 +337,6 @@ class FrameCommand final : public Command {
     }
     if (entry_.output_needed && !options.given("-o")) {
       throw UsageError(std::string(entry_.name) + " needs -o and the file to write");
-    }
-    if (entry_.output_needed && request_.output == "-") {
-      throw UsageError(std::string(entry_.name) + " writes a picture file: -o needs its name");
     }
     if (request_.csv && request_.json) throw UsageError("--csv and --json do not go together");
     if (entry_.tolerance) request_.tolerance_percent = tolerance_of(options, tolerance_);

@@ -12,6 +12,7 @@
 
 #include "control/command_line_parser.h"
 #include "control/session.h"
+#include "fakes/fake_standard_output.h"
 #include "fakes/fake_timeline.h"
 #include "inspect/compare.h"
 #include "inspect/edge.h"
@@ -53,6 +54,7 @@ struct FakeMachine {
   std::vector<std::pair<Screen, std::string>> pictures;
   std::vector<SerialPortInfo> ports_present;
   bool picture_fails = false;
+  FakeStandardOutput standard_output;
 
   CommandOutput run(const std::vector<std::string>& args) {
     const CommandLine line = parse_command_line(args);
@@ -71,8 +73,15 @@ struct FakeMachine {
               if (picture_fails) throw Error(kPermissionDenied, "cannot write " + path + ": Permission denied");
               pictures.emplace_back(screen, path);
             },
+        .picture_bytes =
+            [this](const Screen& screen) {
+              if (picture_fails) throw Error(kDeviceIoError, "no fonts");
+              pictures.emplace_back(screen, "(bytes)");
+              return std::string("\x89PNG");
+            },
         .ports = [this] { return ports_present; },
         .say = {},
+        .standard_output = standard_output,
         .program = nullptr,
         .out = {},
         .err = {},
@@ -296,6 +305,41 @@ TEST_F(Commands, PicturesAreDrawnByTheMenusOwnDrawing) {
   EXPECT_EQ(pictures[1].second, "out/map.png");
   EXPECT_EQ(pictures[1].first.mode, ScreenMode::kText);
   EXPECT_EQ(pictures[1].first.text, menu.t.screen.text);
+}
+
+// Standard output and /dev/null are told by name and never asked of the
+// file system, which writes regular files only.
+TEST_F(Commands, DashAndDevStdoutWriteToStandardOutputAndDevNullNowhere) {
+  t.files.files["good.dat"] = stored(first_cells(5));
+  for (int n = 0; n < 2; ++n) t.sensor_replies(first_cells(3));
+  const std::string frame = run({"scan"}).out;
+  const std::string csv = run({"scan", "--csv"}).out;
+  const struct {
+    std::vector<std::string> args;
+    std::string out;  // what standard output holds
+  } cases[] = {
+      {{"scan", "-o", "-"}, frame},
+      {{"scan", "-o", "/dev/stdout", "--csv"}, csv},
+      {{"scan", "-o", "/dev/null"}, ""},
+      {{"relief", "good.dat", "-o", "-"}, "\x89PNG"},
+      {{"map", "good.dat", "-o", "/dev/stdout"}, "\x89PNG"},
+      {{"map", "good.dat", "-o", "/dev/null"}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    const std::size_t pictures_before = pictures.size();
+    t.sensor_replies(first_cells(3));
+    const CommandOutput out = run(c.args);
+    EXPECT_EQ(out.status, 0) << out.err;
+    EXPECT_EQ(out.out, c.out);
+    EXPECT_EQ(t.files.files.size(), 1U);  // good.dat alone: no file of that name
+    // A picture that goes nowhere is drawn all the same, as bytes.
+    if (c.args[0] != "scan") {
+      ASSERT_EQ(pictures.size(), pictures_before + 1);
+      EXPECT_EQ(pictures.back().second, "(bytes)");
+    }
+  }
+  EXPECT_NE(csv.find(",0,"), std::string::npos);  // the scans took place
 }
 
 TEST_F(Commands, APictureThatCannotBeWrittenIsAFailure) {

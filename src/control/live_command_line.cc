@@ -47,7 +47,8 @@ constexpr CommandRow kRecordRow{
     .details = "Takes frames back to back and writes each, as it comes, as one line of FILE:\n"
                "the local time to the millisecond with its UTC offset, then the 160 raw\n"
                "values in row order, under a header line. Whenever the run ends, the file\n"
-               "holds whole lines. No terminal is needed.",
+               "holds whole lines. With -o -, the lines go to standard output as they come.\n"
+               "No terminal is needed.",
     .exit_statuses = "Exit status: 0 done (N frames, or Ctrl-C), 2 bad usage, 3 the sensor was\n"
                      "lost or the file cannot be written (one line on standard error says which).",
     .takes_source = true,
@@ -125,7 +126,7 @@ class RecordCommand final : public Command {
   void bind(OptionBinder& options) override {
     bind_source(options, source_);
     options.value("-n,--frames", words_.frames, "N", "record N frames (default: until Ctrl-C)", "a number of frames");
-    options.value("-o,--output", words_.output, "FILE", "the recording to write (replaced if it exists)",
+    options.value("-o,--output", words_.output, "FILE", "the recording to write (replaced if it exists; -: standard output)",
                   "a file name");
   }
 
@@ -139,7 +140,8 @@ class RecordCommand final : public Command {
 
   int run(Session& session) override {
     const auto say = [&session](const std::string& line) { session.say("pelm record: " + line); };
-    return run_record(options_, session.sensor, session.files, session.waits, session.wall, say);
+    return run_record(options_, session.sensor, session.files, session.standard_output, session.waits, session.wall,
+                      say);
   }
 
   const RecordOptions& options() const { return options_; }

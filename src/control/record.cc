@@ -5,6 +5,7 @@
 
 #include "common/error.h"
 #include "control/error_words.h"
+#include "control/output_target.h"
 #include "services/input_wait.h"
 #include "system/signal_watch.h"
 #include "services/wall_clock.h"
@@ -87,15 +88,32 @@ class Recorder {
   bool write_failed_ = false;
 };
 
+// The recording onto its output: a file of the folder, standard output or
+// nowhere.
+std::unique_ptr<RecordingWriter> open_recording(const std::string& output, FileSystem& files,
+                                                AppendingFile& standard_output, DiscardedLines& nowhere) {
+  switch (output_target(output)) {
+    case OutputTarget::kStandardOutput:
+      return std::make_unique<RecordingWriter>(standard_output);
+    case OutputTarget::kDiscard:
+      return std::make_unique<RecordingWriter>(nowhere);
+    case OutputTarget::kFile:
+      break;
+  }
+  return std::make_unique<RecordingWriter>(files, output, Existing::kReplace);
+}
+
 }  // namespace
 
-int run_record(const RecordOptions& options, SensorLink& sensor, FileSystem& files, InputWait& waits, WallClock& wall,
-               const std::function<void(const std::string&)>& say) {
+int run_record(const RecordOptions& options, SensorLink& sensor, FileSystem& files, AppendingFile& standard_output,
+               InputWait& waits, WallClock& wall, const std::function<void(const std::string&)>& say) {
+  const std::string output = output_name(options.output);
+  DiscardedLines nowhere;
   std::unique_ptr<RecordingWriter> writer;
   try {
-    writer = std::make_unique<RecordingWriter>(files, options.output, Existing::kReplace);
+    writer = open_recording(options.output, files, standard_output, nowhere);
   } catch (const Error& error) {
-    say(file_failure("cannot create", options.output, error));
+    say(file_failure("cannot create", output, error));
     return kRecordFileFailed;
   }
   Recorder recorder(options, sensor, waits, wall, *writer);
@@ -103,17 +121,17 @@ int run_record(const RecordOptions& options, SensorLink& sensor, FileSystem& fil
     recorder.run();
   } catch (const Terminated& end) {
     if (end.signal != SIGINT) throw;
-    say(frames_in(*writer, options.output) + " (stopped by Ctrl-C)");
+    say(frames_in(*writer, output) + " (stopped by Ctrl-C)");
     return 0;
   } catch (const Error& error) {
     if (recorder.write_failed()) {
-      say(file_failure("cannot write", options.output, error) + "; " + what_file_holds(*writer, options.output));
+      say(file_failure("cannot write", output, error) + "; " + what_file_holds(*writer, output));
       return kRecordFileFailed;
     }
-    say(sensor_failure(error, *writer, options.output));
+    say(sensor_failure(error, *writer, output));
     return kRecordSensorLost;
   }
-  say(frames_in(*writer, options.output));
+  say(frames_in(*writer, output));
   return 0;
 }
 

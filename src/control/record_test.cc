@@ -9,6 +9,7 @@
 
 #include "common/sensor_line.h"
 #include "fakes/fake_file_system.h"
+#include "fakes/fake_standard_output.h"
 #include "fakes/fake_serial_port.h"
 #include "fakes/fake_timeline.h"
 #include "system/signal_watch.h"
@@ -29,13 +30,15 @@ struct RecordRig {
     options.output = "out.csv";
   }
   int run() {
-    return run_record(options, sensor, files, timeline, timeline, [this](const std::string& line) { said.push_back(line); });
+    return run_record(options, sensor, files, standard_output, timeline, timeline,
+                      [this](const std::string& line) { said.push_back(line); });
   }
   std::vector<RecordedFrame> recorded() const { return parse_recording(files.files.at("out.csv")); }
 
   FakeSerialPort port;
   SensorLink sensor{port, "COM1"};
   FakeFileSystem files;
+  FakeStandardOutput standard_output;
   FakeTimeline timeline{&port};
   RecordOptions options;
   std::vector<std::string> said;
@@ -89,6 +92,26 @@ TEST(Record, EveryEndLeavesAFileOfWholeLinesAndSaysWhatHappened) {
     EXPECT_EQ(rig.recorded().size(), c.frames);
     EXPECT_TRUE(rig.files.files["out.csv"].ends_with("\n"));
     EXPECT_EQ(rig.said, std::vector<std::string>{c.said});
+  }
+}
+
+TEST(Record, DashAndDevStdoutRecordToStandardOutputAndDevNullNowhere) {
+  for (const std::string output : {"-", "/dev/stdout", "/dev/null"}) {
+    SCOPED_TRACE(output);
+    RecordRig rig(5);
+    rig.options.frames = 2;
+    rig.options.output = output;
+    EXPECT_EQ(rig.run(), 0);
+    EXPECT_TRUE(rig.files.files.empty());
+    if (output == "/dev/null") {
+      EXPECT_EQ(rig.standard_output.text, "");
+      EXPECT_EQ(rig.said, std::vector<std::string>{"2 frames recorded to /dev/null"});
+    } else {
+      const std::vector<RecordedFrame> frames = parse_recording(rig.standard_output.text);
+      ASSERT_EQ(frames.size(), 2U);
+      EXPECT_EQ(frames[1].values[0], 2);
+      EXPECT_EQ(rig.said, std::vector<std::string>{"2 frames recorded to standard output"});
+    }
   }
 }
 

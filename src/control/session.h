@@ -9,6 +9,7 @@
 
 namespace pelm {
 
+class AppendingFile;
 class ErrorTrap;
 class EventLog;
 class FileSystem;
@@ -21,6 +22,8 @@ struct Screen;
 // Draws a screen model as a picture file at `path` (the page of its mode);
 // a failure raises pelm::Error with a message that names what failed.
 using PictureWriter = std::function<void(const Screen& screen, const std::string& path)>;
+// The same picture as the bytes of a PNG file, for standard output.
+using PictureEncoder = std::function<std::string(const Screen& screen)>;
 using PortLister = std::function<std::vector<SerialPortInfo>()>;
 
 // What a command runs on: the machine's services as its needs asked for
@@ -33,9 +36,13 @@ struct Session {
   WallClock& wall;
   InputWait& waits;  // the keys (with a terminal), the sensor line and the end signals
   PictureWriter pictures;
+  PictureEncoder picture_bytes;
   PortLister ports;
   // One line on standard error at once, for a command that tells as it goes.
   std::function<void(std::string_view)> say;
+  // Lines to standard output at once, each in one piece, for a command
+  // that writes as it goes (pelm record -o -).
+  AppendingFile& standard_output;
   // The menu's machine on the terminal, for a command that needs one; else null.
   Program* program = nullptr;
   // What goes to standard output and standard error once the command has
