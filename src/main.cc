@@ -20,11 +20,11 @@
 #include <unistd.h>
 
 #include "sensor/program.h"
-#include "control/command_line_parser.h"
-#include "control/command.h"
+#include "commands/command_line_parser.h"
+#include "commands/command.h"
 #include "control/error_trap.h"
-#include "control/functions.h"
-#include "control/session.h"
+#include "control/program_menu.h"
+#include "commands/session.h"
 #include "control/startup.h"
 #include "screen/console.h"
 #include "services/event_log.h"

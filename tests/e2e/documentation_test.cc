@@ -12,8 +12,8 @@
 #include <string>
 #include <variant>
 
-#include "control/command_line_parser.h"
-#include "control/frame_commands.h"
+#include "commands/command_line_parser.h"
+#include "commands/frame_commands.h"
 #include "sim/sim_options.h"
 
 namespace pelm {
