@@ -7,6 +7,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <functional>
@@ -22,6 +23,7 @@
 #include "sensor/program.h"
 #include "commands/command_line_parser.h"
 #include "commands/command.h"
+#include "commands/configuration.h"
 #include "control/error_trap.h"
 #include "control/program_menu.h"
 #include "commands/session.h"
@@ -255,17 +257,43 @@ std::optional<std::string> no_terminal_refusal(const std::string& who, const std
   return missing + ": " + who + " reads its keys and draws its screen there (" + instead + ")";
 }
 
+std::string environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
+
+// The configuration files and PELM_PORT, read before anything else.
+pelm::Options configured_defaults() {
+  pelm::PosixFileSystem files;
+  return pelm::configured_options(
+      files, {.places = {.xdg_config_home = environment("XDG_CONFIG_HOME"), .home = environment("HOME")},
+              .pelm_port = environment("PELM_PORT")});
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   // A file-size limit must show as a full disk (61) on a save, not kill the
   // program.
   std::signal(SIGXFSZ, SIG_IGN);
-  const pelm::CommandLine command_line = pelm::parse_command_line(argc, argv);
+  // A configuration that cannot be used stops every run but one that ends
+  // before it starts: --help, --version and a wrong line still answer.
+  std::optional<std::string> config_problem;
+  pelm::Options defaults;
+  try {
+    defaults = configured_defaults();
+  } catch (const pelm::ConfigError& problem) {
+    config_problem = problem.what();
+  }
+  const pelm::CommandLine command_line = pelm::parse_command_line(argc, argv, defaults);
   if (const auto* early = std::get_if<pelm::EarlyExit>(&command_line)) {
     std::fputs(early->out.c_str(), stdout);
     std::fputs(early->err.c_str(), stderr);
     return early->status;
+  }
+  if (config_problem) {
+    std::fprintf(stderr, "pelm: %s\n", config_problem->c_str());
+    return pelm::kUsageError;
   }
   const auto* chosen = std::get_if<pelm::ChosenCommand>(&command_line);
   const auto* options = std::get_if<pelm::Options>(&command_line);

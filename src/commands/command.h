@@ -44,6 +44,9 @@ class OptionBinder {
   virtual void arguments(const std::string& name, std::vector<std::string>& into, const std::string& help) = 0;
   // After the parse: whether the option named (its first name) was given.
   virtual bool given(const std::string& name) const = 0;
+  // What holds where the line says nothing: the built-in values with the
+  // configuration's over them.
+  virtual const Options& defaults() const = 0;
 
  protected:
   ~OptionBinder() = default;

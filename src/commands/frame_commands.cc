@@ -11,6 +11,7 @@
 #include "control/error_trap.h"
 #include "commands/session.h"
 #include "commands/source_options.h"
+#include "config/config_file.h"
 #include "commands/json.h"
 #include "control/output_target.h"
 #include "inspect/compare.h"
@@ -186,10 +187,23 @@ int map(const CommandRequest& request, Session& session) {
   return kStatusDone;
 }
 
-int ports(const CommandRequest&, Session& session) {
+// Under a header, one port a line and a last field that marks the port a
+// run opens without --port: the configured one.
+int ports(const CommandRequest& request, Session& session) {
   const std::vector<SerialPortInfo> found = session.ports();
-  for (const SerialPortInfo& port : found) session.out += format_port_line(port) + "\n";
-  if (found.empty()) session.err = "pelm: no serial ports found\n";
+  const std::string& configured = request.options.port;
+  session.out = std::string(kPortFieldNames) + "  CONFIGURED\n";
+  bool marked = false;
+  for (const SerialPortInfo& port : found) {
+    const bool is_configured = port.device == configured || (!port.by_id.empty() && port.by_id == configured);
+    marked = marked || is_configured;
+    session.out += format_port_line(port) + (is_configured ? "  yes" : "  -") + "\n";
+  }
+  if (found.empty()) {
+    session.err = "pelm: no serial ports found\n";
+  } else if (!marked) {
+    session.err = "pelm: the configured port " + shown_plainly(configured) + " is not one of them\n";
+  }
   return kStatusDone;
 }
 
@@ -287,10 +301,11 @@ const FrameEntry kFrameEntries[] = {
      .run = map},
     {.name = "ports",
      .summary = "list the serial ports of this computer",
-     .details = "Lists the serial ports, one a line: the device, its /dev/serial/by-id link,\n"
-                "the driver, vendor:product, manufacturer, product and serial number, two\n"
-                "spaces between fields and - for one not known. With none, a note on\n"
-                "standard error.",
+     .details = "Lists the serial ports under a header line, one a line: the device, its\n"
+                "/dev/serial/by-id link, the driver, vendor:product, manufacturer, product\n"
+                "and serial number, and yes for the configured port (the one opened without\n"
+                "--port), two spaces between fields and - for one not known. With none, or\n"
+                "without the configured port among them, a note on standard error.",
      .run = ports},
 };
 
@@ -340,7 +355,8 @@ class FrameCommand final : public Command {
     }
     if (request_.csv && request_.json) throw UsageError("--csv and --json do not go together");
     if (entry_.tolerance) request_.tolerance_percent = tolerance_of(options, tolerance_);
-    if (entry_.source) request_.options = source_options(options, source_);
+    // The port is the configured one for `ports`, which marks it.
+    request_.options = entry_.source ? source_options(options, source_) : options.defaults();
   }
 
   CommandNeeds needs() const override {

@@ -56,8 +56,8 @@ struct FakeMachine {
   bool picture_fails = false;
   FakeStandardOutput standard_output;
 
-  CommandOutput run(const std::vector<std::string>& args) {
-    const CommandLine line = parse_command_line(args);
+  CommandOutput run(const std::vector<std::string>& args, const Options& defaults = {}) {
+    const CommandLine line = parse_command_line(args, defaults);
     Command* command = command_of(line);
     EXPECT_NE(frame_request_of(line), nullptr) << testing::PrintToString(args);
     if (command == nullptr) return {kStatusUsage, "", ""};
@@ -350,21 +350,37 @@ TEST_F(Commands, APictureThatCannotBeWrittenIsAFailure) {
   EXPECT_EQ(out.err, "pelm: cannot write /r.png: Permission denied\n");
 }
 
-TEST_F(Commands, PortsAreListedOneALine) {
+TEST_F(Commands, PortsAreListedOneALineUnderAHeaderWithTheConfiguredOneMarked) {
+  const std::string header = "DEVICE  BY-ID  DRIVER  VENDOR:PRODUCT  MANUFACTURER  PRODUCT  SERIAL  CONFIGURED\n";
   CommandOutput out = run({"ports"});
   EXPECT_EQ(out.status, 0);
-  EXPECT_EQ(out.out, "");
+  EXPECT_EQ(out.out, header);
   EXPECT_EQ(out.err, "pelm: no serial ports found\n");
 
   ports_present.resize(2);
   ports_present[0].device = "/dev/ttyS0";
   ports_present[0].driver = "serial8250";
   ports_present[1].device = "/dev/ttyUSB0";
+  ports_present[1].by_id = "/dev/serial/by-id/usb-FTDI-port0";
   ports_present[1].vendor_id = "0403";
-  out = run({"ports"});
-  EXPECT_EQ(out.status, 0);
-  EXPECT_EQ(out.err, "");
-  EXPECT_EQ(out.out, format_port_line(ports_present[0]) + "\n" + format_port_line(ports_present[1]) + "\n");
+  const std::string first = format_port_line(ports_present[0]), second = format_port_line(ports_present[1]);
+  const struct {
+    std::string configured;  // the port of the configuration
+    std::string out, err;
+  } cases[] = {
+      {"/dev/ttyS0", header + first + "  yes\n" + second + "  -\n", ""},
+      {"/dev/serial/by-id/usb-FTDI-port0", header + first + "  -\n" + second + "  yes\n", ""},
+      {"/dev/ttyUSB1", header + first + "  -\n" + second + "  -\n",
+       "pelm: the configured port /dev/ttyUSB1 is not one of them\n"},
+  };
+  for (const auto& c : cases) {
+    Options configured;
+    configured.port = c.configured;
+    out = run({"ports"}, configured);
+    EXPECT_EQ(out.status, 0);
+    EXPECT_EQ(out.out, c.out) << c.configured;
+    EXPECT_EQ(out.err, c.err) << c.configured;
+  }
 }
 
 TEST(CommandTable, OnlyWhatScansNeedsTheSensor) {
