@@ -18,6 +18,10 @@
 #include <thread>
 #include <vector>
 
+#include "common/error.h"
+#include "files/binary_file.h"
+#include "picture/png_file.h"
+#include "picture/screen_renderer.h"
 #include "support/sensor_program.h"
 #include "storage/recording.h"
 #include "support/tmux_session.h"
@@ -124,6 +128,39 @@ TEST_F(LiveEndToEnd, TheLiveViewShowsTheMapAndEndsWithQ) {
   EXPECT_EQ(live.wait_exit(kGenerous), 0);
   const std::string saved = text_of("PELM.DAT");
   EXPECT_EQ(std::count(saved.begin(), saved.end(), '\n'), 160);
+}
+
+// F12 saves the live screen as it does everywhere else, and the view goes
+// on.
+TEST_F(LiveEndToEnd, F12SavesThePictureOfTheLiveView) {
+  if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+  try {
+    load_console_fonts();
+  } catch (const Error& e) {
+    GTEST_SKIP() << e.what();
+  }
+  TmuxSession::Setup setup;
+  setup.working_dir = dir_;
+  setup.height = 26;  // a row for the message line
+  TmuxSession live({std::string(PELM_BINARY_DIR) + "/pelm", "live", "--simulate"}, setup);
+  ASSERT_TRUE(live.wait_for("Frames per second", kGenerous)) << live.capture();
+  live.press("F12");
+  std::optional<fs::path> picture;
+  for (auto waited = 0ms; !picture && waited < kGenerous; waited += 50ms) {
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+      const std::string name = entry.path().filename().string();
+      if (name.starts_with("pelm-") && name.ends_with(".png")) picture = entry.path();
+    }
+    if (!picture) std::this_thread::sleep_for(50ms);
+  }
+  ASSERT_TRUE(picture) << "no picture in " << dir_ << "\n" << live.capture();  // it appears whole, by a rename
+  EXPECT_TRUE(live.wait_for("screen saved as " + picture->filename().string())) << live.capture();
+  const Image image = decode_png(*read_binary_file(picture->string()));
+  EXPECT_EQ(image.width(), 640);
+  EXPECT_EQ(image.height(), 400);
+  EXPECT_TRUE(live.wait_for("PELM LIVE VIEW")) << live.capture();
+  live.type("q");
+  EXPECT_EQ(live.wait_exit(kGenerous), 0);
 }
 
 TEST_F(LiveEndToEnd, CtrlCMidRecordingLeavesWholeLines) {
