@@ -132,7 +132,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Values taken;
   std::optional<std::string> error;
   try {
-    fuzz::require(read_config_file(files, kName, harness_keys(taken)), kTarget, "the file was not found");
+    fuzz::require(read_config_file(files, kName, harness_keys(taken)) == ConfigFound::kRead, kTarget,
+                  "the file was not read");
   } catch (const ConfigError& problem) {
     error = problem.what();
   }

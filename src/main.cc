@@ -262,12 +262,15 @@ std::string environment(const char* name) {
   return value != nullptr ? value : "";
 }
 
-// The configuration files and PELM_PORT, read before anything else.
+// The configuration files and PELM_PORT, read before anything else; a
+// file passed over is told on standard error.
 pelm::Options configured_defaults() {
   pelm::PosixFileSystem files;
-  return pelm::configured_options(
+  const pelm::Configured configured = pelm::configured_options(
       files, {.places = {.xdg_config_home = environment("XDG_CONFIG_HOME"), .home = environment("HOME")},
               .pelm_port = environment("PELM_PORT")});
+  for (const std::string& note : configured.notes) std::fprintf(stderr, "pelm: %s\n", note.c_str());
+  return configured.options;
 }
 
 }  // namespace

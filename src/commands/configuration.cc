@@ -50,12 +50,17 @@ std::vector<ConfigKey> option_keys(Options& into) {
   };
 }
 
-Options configured_options(FileSystem& files, const ConfigSources& sources) {
-  Options options;
-  const std::vector<ConfigKey> keys = option_keys(options);
-  for (const std::string& path : config_files(sources.places)) read_config_file(files, path, keys);
+Configured configured_options(FileSystem& files, const ConfigSources& sources) {
+  Configured configured;
+  const std::vector<ConfigKey> keys = option_keys(configured.options);
+  for (const std::string& path : config_files(sources.places)) {
+    std::string passed_over;
+    if (read_config_file(files, path, keys, &passed_over) == ConfigFound::kNotReadable) {
+      configured.notes.push_back(passed_over);
+    }
+  }
   if (!sources.pelm_port.empty()) take_config_value(keys, "port", sources.pelm_port, "PELM_PORT");
-  return options;
+  return configured;
 }
 
 }  // namespace pelm

@@ -23,7 +23,12 @@ struct ConfigSources {
 
 // The defaults the command line starts from: the program's own, each
 // configuration file of config_files() over them in turn (the user's over
-// the system's), and PELM_PORT over those. Raises ConfigError.
-Options configured_options(FileSystem& files, const ConfigSources& sources);
+// the system's), and PELM_PORT over those; and a note for each file passed
+// over because it may not be read. Raises ConfigError.
+struct Configured {
+  Options options;
+  std::vector<std::string> notes;
+};
+Configured configured_options(FileSystem& files, const ConfigSources& sources);
 
 }  // namespace pelm

@@ -12,7 +12,10 @@ namespace {
 constexpr const char* kUserFile = "/home/ann/.config/pelm/pelm.conf";
 
 Options configured(FakeFileSystem& files, const std::string& pelm_port = "") {
-  return configured_options(files, {.places = {.xdg_config_home = "", .home = "/home/ann"}, .pelm_port = pelm_port});
+  const Configured result =
+      configured_options(files, {.places = {.xdg_config_home = "", .home = "/home/ann"}, .pelm_port = pelm_port});
+  EXPECT_TRUE(result.notes.empty());
+  return result.options;
 }
 
 std::string problem_of(FakeFileSystem& files, const std::string& pelm_port = "") {

@@ -112,13 +112,21 @@ void read_config(InputFile& input, const std::string& name, const std::vector<Co
   ConfigReader(name, keys).read(input);
 }
 
-bool read_config_file(FileSystem& files, const std::string& path, const std::vector<ConfigKey>& keys) {
+ConfigFound read_config_file(FileSystem& files, const std::string& path, const std::vector<ConfigKey>& keys,
+                             std::string* passed_over) {
+  std::unique_ptr<InputFile> input;
   try {
-    const std::unique_ptr<InputFile> input = files.open_for_reading(path);
-    read_config(*input, path, keys);
-    return true;
+    input = files.open_for_reading(path);
   } catch (const Error& error) {
-    if (error.code() == kFileNotFound) return false;
+    if (error.code() == kFileNotFound) return ConfigFound::kNotThere;
+    if (error.code() != kPermissionDenied) throw ConfigError(naming(path, error.message()));
+    if (passed_over != nullptr) *passed_over = naming(path, error.what()) + "; passed over";
+    return ConfigFound::kNotReadable;
+  }
+  try {
+    read_config(*input, path, keys);
+    return ConfigFound::kRead;
+  } catch (const Error& error) {
     throw ConfigError(naming(path, error.message()));
   }
 }

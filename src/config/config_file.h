@@ -41,10 +41,21 @@ inline constexpr std::size_t kLargestConfigFile = 64 * 1024;
 // giving each value to its key. Raises ConfigError.
 void read_config(InputFile& input, const std::string& name, const std::vector<ConfigKey>& keys);
 
-// Reads the file at `path` through `files` where there is one; false where
-// there is none. A file that is there and cannot be read (no regular file,
-// no permission) is a ConfigError as a wrong line is.
-bool read_config_file(FileSystem& files, const std::string& path, const std::vector<ConfigKey>& keys);
+// What became of a configuration file.
+enum class ConfigFound {
+  kRead,
+  kNotThere,
+  // It, or a folder on its way, may not be read (a $HOME of another user):
+  // passed over, for the caller to say so.
+  kNotReadable,
+};
+
+// Reads the file at `path` through `files` where there is one. `passed_over`
+// gets the words of why a file that may not be read was passed over. One
+// that cannot be read otherwise (no regular file, a failed read) is a
+// ConfigError as a wrong line is.
+ConfigFound read_config_file(FileSystem& files, const std::string& path, const std::vector<ConfigKey>& keys,
+                             std::string* passed_over = nullptr);
 
 // One value from elsewhere, as the environment variable `origin` gives it,
 // checked as a file's would be. Raises ConfigError.

@@ -37,7 +37,7 @@ std::map<std::string, std::string> read_text(const std::string& text, std::size_
   files.block_size = block_size;
   files.files["/c.conf"] = text;
   Taken taken;
-  EXPECT_TRUE(read_config_file(files, "/c.conf", taken.keys()));
+  EXPECT_EQ(read_config_file(files, "/c.conf", taken.keys()), ConfigFound::kRead);
   return taken.values;
 }
 
@@ -97,7 +97,14 @@ TEST(ConfigFile, AWrongLineIsAnErrorNamingTheFileAndTheLine) {
 TEST(ConfigFile, AFileThatIsNotThereIsPassedOverAndOneThatCannotBeReadIsAnError) {
   FakeFileSystem files;
   Taken taken;
-  EXPECT_FALSE(read_config_file(files, "/none.conf", taken.keys()));
+  EXPECT_EQ(read_config_file(files, "/none.conf", taken.keys()), ConfigFound::kNotThere);
+  // One that may not be read, as under another user's $HOME, is passed over
+  // with a note.
+  files.fail_open = kPermissionDenied;
+  std::string note;
+  EXPECT_EQ(read_config_file(files, "/root/.config/pelm/pelm.conf", taken.keys(), &note), ConfigFound::kNotReadable);
+  EXPECT_EQ(note.rfind("/root/.config/pelm/pelm.conf: ", 0), 0U) << note;
+  EXPECT_TRUE(note.ends_with("; passed over")) << note;
   files.fail_open = kPathFileAccessError;  // as for a FIFO or a folder of that name
   try {
     read_config_file(files, "/etc/x.conf", taken.keys());
