@@ -157,8 +157,19 @@ TEST_F(PelmCommands, DashAndDevStdoutAreStandardOutputAndDevNullNowhere) {
     EXPECT_EQ(run.status, 0) << args[0] << ": " << run.err;
     EXPECT_EQ(run.out, "") << args[0];
   }
+  // A recording's HDF5 file, where this pelm is built with HDF5.
+  put("rec.csv", pelm({"record", "--simulate", "-n", "2", "-o", "-"}).out);
+  ProgramRun run = pelm({"export", "rec.csv", "-o", "-"});
+  if (run.err.find("built without HDF5") == std::string::npos) {
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out.substr(0, 8), "\x89HDF\r\n\x1a\n");
+    EXPECT_EQ(run.err, "pelm export: 2 frames of rec.csv exported to standard output\n");
+    run = pelm({"export", "rec.csv", "-o", "/dev/null"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "");
+  }
   EXPECT_FALSE(fs::exists(folder_ / "-"));
-  EXPECT_EQ(std::distance(fs::directory_iterator(folder_), {}), 2);  // good.dat and new.dat
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder_), {}), 3);  // good.dat, new.dat and rec.csv
 }
 
 TEST_F(PelmCommands, BadUsageIsStatusTwoWithTheUsage) {
