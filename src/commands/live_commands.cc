@@ -33,8 +33,9 @@ constexpr CommandRow kLiveRow{
                "contact area, the peak and the edge beside it. Keys: space pauses and goes\n"
                "on, s saves the frame shown to PELM.DAT, r starts and stops a recording\n"
                "(pelm-DATE-TIME.csv), v shows the values instead of the colours (++ for 100\n"
-               "and above), q or Esc ends. Failures show on the message line, and the view\n"
-               "goes on once the sensor answers again. Needs a terminal of 80 x 25.",
+               "and above), F12 saves the screen as a picture, q or Esc ends. Failures\n"
+               "show on the message line, and the view goes on once the sensor answers\n"
+               "again. Needs a terminal of 80 x 25 on standard input and output.",
     .exit_statuses = "Exit status: 0 ended with q or Esc, 2 bad usage, 3 the recording to\n"
                      "replay cannot be read.",
     .takes_source = true,
