@@ -102,8 +102,8 @@ TEST(ConfigFile, AFileThatIsNotThereIsPassedOverAndOneThatCannotBeReadIsAnError)
   // with a note.
   files.fail_open = kPermissionDenied;
   std::string note;
-  EXPECT_EQ(read_config_file(files, "/root/.config/pelm/pelm.conf", taken.keys(), &note), ConfigFound::kNotReadable);
-  EXPECT_EQ(note.rfind("/root/.config/pelm/pelm.conf: ", 0), 0U) << note;
+  EXPECT_EQ(read_config_file(files, "/home/bob/.config/pelm/pelm.conf", taken.keys(), &note), ConfigFound::kNotReadable);
+  EXPECT_EQ(note.rfind("/home/bob/.config/pelm/pelm.conf: ", 0), 0U) << note;
   EXPECT_TRUE(note.ends_with("; passed over")) << note;
   files.fail_open = kPathFileAccessError;  // as for a FIFO or a folder of that name
   try {

@@ -81,7 +81,7 @@ TEST_F(TerminalEnds, WithoutATerminalOnBothEndsNothingIsDrawn) {
 }
 
 TEST_F(TerminalEnds, ARecordingToReplayThatIsNoneIsToldBeforeTheViewStarts) {
-  std::ofstream(dir_ / "passwd.csv") << "root:x:0:0:root:/root:/bin/sh\n";
+  std::ofstream(dir_ / "passwd.csv") << "ann:x:1000:1000::/home/ann:/bin/sh\n";
   std::ofstream(dir_ / "short.csv") << recording_header() << "\n2026-06-01T00:00:00.000+02:00,1,2,3\n";
   struct Case {
     std::string file;
