@@ -74,23 +74,35 @@ class StationScreenCommand final : public Command {
 
   CommandNeeds needs() const override { return {.sensor = true, .terminal = true, .source = request_.source}; }
 
-  int run(Session& session) override {
+  // The history and the reference are opened before the screen takes the
+  // terminal, so that one that cannot be is told on a plain standard error.
+  std::optional<CommandOutput> prepare(FileSystem&) override {
     try {
-      history::SqliteHistoryStore store(request_.db);
-      const std::optional<station::Reference> reference = store.reference(key_);
-      if (!reference) {
+      store_ = std::make_unique<history::SqliteHistoryStore>(request_.db);
+      reference_ = store_->reference(key_);
+      if (!reference_) {
         throw Error(kFileNotFound, ErrorDetail{"no reference", station::key_text(key_), ErrorDetail::Subject::kNone,
                                                "the history has none of that name and version",
                                                "pelm reference list shows those there are"});
       }
-      station::UidMaker uids;
-      const std::string name = !request_.station.empty() ? request_.station : session.host;
-      station::Station station(store, session.wall, uids, *reference, name.empty() ? "station" : name);
-      return run_station_screen(request_.screen, station, *session.program, session.waits);
     } catch (const Error& e) {
-      session.err += "pelm station: " + printable(e.message()) + "\n";
-      return kStatusFailed;
+      store_.reset();
+      return CommandOutput{kStatusFailed, "", "pelm station: " + printable(e.message()) + "\n"};
     }
+    return std::nullopt;
+  }
+
+  int run(Session& session) override {
+    if (!store_) {
+      if (std::optional<CommandOutput> failed = prepare(session.files)) {
+        session.err += failed->err;
+        return failed->status;
+      }
+    }
+    station::UidMaker uids;
+    const std::string name = !request_.station.empty() ? request_.station : session.host;
+    station::Station station(*store_, session.wall, uids, *reference_, name.empty() ? "station" : name);
+    return run_station_screen(request_.screen, station, *session.program, session.waits);
   }
 
   const StationRequest& request() const { return request_; }
@@ -98,6 +110,8 @@ class StationScreenCommand final : public Command {
  private:
   StationRequest request_;
   station::ReferenceKey key_;
+  std::unique_ptr<history::SqliteHistoryStore> store_;
+  std::optional<station::Reference> reference_;
   SourceWords source_;
 };
 

@@ -21,7 +21,7 @@ void hollow_out(RawFrame& frame, const Placement& placement, std::mt19937& rando
     const int bottom = edge_row(placement, col);
     const int middle = bottom - placement.height_rows / 2;
     for (int row = middle - kHollowRows / 2; row <= middle + kHollowRows / 2; ++row) {
-      if (row >= 1 && row <= kPadRows) cell(frame, row, col) = static_cast<std::uint8_t>(light(random));
+      if (row >= 1 && row <= Frame::kDataRows) raw_at(frame, row, col) = static_cast<std::uint8_t>(light(random));
     }
   }
 }

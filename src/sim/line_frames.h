@@ -4,7 +4,8 @@
 #include <random>
 
 #include "sim/frame_generator.h"
-#include "sim/raw_frame.h"
+#include "common/raw_frame.h"
+#include "sim/frame_source.h"
 
 namespace pelm::sim {
 

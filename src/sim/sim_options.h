@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "sim/frame_source.h"
 #include "sim/line_frames.h"
-#include "sim/raw_frame.h"
 
 namespace pelm::sim {
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "common/raw_frame.h"
 #include "sim/line_frames.h"
 #include "support/program_run.h"
 #include "support/sensor_program.h"
@@ -24,7 +25,6 @@ namespace pelm::testing {
 namespace {
 
 using sim::PartKind;
-using sim::RawFrame;
 
 constexpr auto kGenerous = std::chrono::seconds(20);
 constexpr int kRightColumn = 40;  // from 1
