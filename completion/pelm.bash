@@ -80,7 +80,7 @@ _pelm_command_options() {
         inspect) echo "$source --timeout --log --reference --part-id --station --json --db $help" ;;
         replay-inspection) echo "--reference --json --db $help" ;;
         history) echo "--since --until --reference --verdict --csv --json --stats --plot --db $help" ;;
-        station) echo "$source --timeout --log --reference --auto --part-id --station --db $help" ;;
+        station) echo "$source --timeout --log --reference --auto --part-id --station --db --display $help" ;;
     esac
 }
 

@@ -17,7 +17,8 @@ namespace {
 
 constexpr CommandRow kStationRow{
     .name = "station",
-    .arguments = "--reference NAME[@V] [SOURCE] [--auto] [--part-id ID] [--station NAME] [--db PATH]",
+    .arguments = "--reference NAME[@V] [SOURCE] [--auto] [--part-id ID] [--station NAME] [--db PATH] "
+                 "[--display terminal|window]",
     .summary = "the inspection station's screen: each part's verdict, readable across a room",
     .details = "Shows the part's map as menu choice 1 draws it, its elements outside their\n"
                "spread marked, and beside it the verdict on a large green PASS or red FAIL\n"
@@ -30,7 +31,8 @@ constexpr CommandRow kStationRow{
                "the pad and inspects each part once it has been placed and lies still\n"
                "(more than a quarter of the reference's contact area pressed, steady for\n"
                "3 frames), then waits until it is lifted off. A failed scan is told on the\n"
-               "message line and is no inspection. Needs a terminal of 80 x 25.",
+               "message line and is no inspection. Needs a terminal of 80 x 25, or with\n"
+               "--display window the desktop window.",
     .exit_statuses = "Exit status: 0 ended with q or Esc, 2 bad usage, 3 the history or the\n"
                      "reference cannot be opened (one line on standard error names it).",
     .takes_source = true,
@@ -57,6 +59,8 @@ class StationScreenCommand final : public Command {
     options.value("--station", request_.station, "NAME", "the station's name in the history (default this computer's name)",
                   "a name");
     options.value("--db", request_.db, "PATH", "the history database (default pelm.db in the working folder)", "a file");
+    options.value("--display", display_, "terminal|window", "where the screen is shown (default terminal)",
+                  "one of terminal, window");
     bind_source(options, source_);
   }
 
@@ -70,9 +74,15 @@ class StationScreenCommand final : public Command {
     if (options.given("--part-id")) label_given(request_.screen.part_id, "--part-id");
     if (options.given("--station")) label_given(request_.station, "a station name");
     request_.source = source_options(options, source_);
+    // As for the interactive program, the configuration's display unless
+    // the line names one.
+    request_.display = options.given("--display") ? one_of("--display", display_, {"terminal", "window"})
+                                                  : options.defaults().display;
   }
 
-  CommandNeeds needs() const override { return {.sensor = true, .terminal = true, .source = request_.source}; }
+  CommandNeeds needs() const override {
+    return {.sensor = true, .terminal = true, .window = request_.display == "window", .source = request_.source};
+  }
 
   // The history and the reference are opened before the screen takes the
   // terminal, so that one that cannot be is told on a plain standard error.
@@ -113,6 +123,7 @@ class StationScreenCommand final : public Command {
   std::unique_ptr<history::SqliteHistoryStore> store_;
   std::optional<station::Reference> reference_;
   SourceWords source_;
+  std::string display_;
 };
 
 }  // namespace

@@ -18,6 +18,7 @@ struct StationRequest {
   std::string reference;  // NAME or NAME@VERSION
   std::string station;     // --station: its name in the history; empty: this computer's
   std::string db = "pelm.db";
+  std::string display = "terminal";  // --display: terminal or window
   StationScreenOptions screen;
   Options source;
   bool operator==(const StationRequest&) const = default;

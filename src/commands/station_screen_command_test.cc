@@ -38,6 +38,10 @@ TEST(StationCommandLine, TakesTheReferenceSourceAndTheStationsWords) {
          r.db = "shift.db";
          r.source.simulate = true;
        }},
+      {{"station", "--reference", "arm", "--display", "window"}, [](StationRequest& r) {
+         r.reference = "arm";
+         r.display = "window";
+       }},
   };
   for (const auto& c : cases) {
     StationRequest expected;
@@ -47,9 +51,21 @@ TEST(StationCommandLine, TakesTheReferenceSourceAndTheStationsWords) {
     EXPECT_EQ(*station_request_of(parsed), expected) << testing::PrintToString(c.args);
     const CommandNeeds needs = command_of(parsed)->needs();
     EXPECT_TRUE(needs.terminal);
+    EXPECT_EQ(needs.window, expected.display == "window");
     EXPECT_TRUE(needs.sensor);
     EXPECT_EQ(needs.source, expected.source);
   }
+}
+
+TEST(StationCommandLine, TheConfiguredDisplayHoldsUnlessTheLineNamesOne) {
+  Options configured;
+  configured.display = "window";
+  const CommandLine in_window = parse_command_line({"station", "--reference", "arm"}, configured);
+  ASSERT_NE(station_request_of(in_window), nullptr);
+  EXPECT_TRUE(command_of(in_window)->needs().window);
+  const CommandLine in_terminal = parse_command_line({"station", "--reference", "arm", "--display", "terminal"}, configured);
+  ASSERT_NE(station_request_of(in_terminal), nullptr);
+  EXPECT_FALSE(command_of(in_terminal)->needs().window);
 }
 
 TEST(StationCommandLine, WrongUseIsAUsageErrorWithTheCommandsUsage) {
@@ -66,6 +82,7 @@ TEST(StationCommandLine, WrongUseIsAUsageErrorWithTheCommandsUsage) {
       {{"station", "--reference", "arm", "--station", "a\tb"}, "a station name must be 1 to 64"},
       {{"station", "--reference", "arm", "part.dat"}, "unexpected argument 'part.dat'"},
       {{"station", "--reference", "arm", "--json"}, "unknown option '--json'"},
+      {{"station", "--reference", "arm", "--display", "sixel"}, "--display takes one of terminal, window"},
       {{"--simulate", "station", "--reference", "arm"}, "--simulate goes after the command"},
   };
   for (const auto& c : cases) {
