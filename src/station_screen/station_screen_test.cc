@@ -14,6 +14,7 @@
 #include "sim/line_frames.h"
 #include "station/decision.h"
 #include "station_screen/big_word.h"
+#include "station_screen/screen_text.h"
 #include "support/test_program.h"
 
 namespace pelm {
@@ -210,35 +211,26 @@ TEST_F(StationScreenTest, AGoodPartPassesAndABadOneFailsWithItsReasonsAndItsElem
 }
 
 TEST_F(StationScreenTest, TheReasonsOfEachBadKindShowInTheirOwnWords) {
-  const PartKind kinds[] = {PartKind::kTooLittleContact, PartKind::kTwisted};
-  const char* first_words[] = {"contact area ", "edge angle "};
-  for (int k = 0; k < 2; ++k) {
-    const RawFrame part = line.part(kinds[k]);
-    reply(part);
-    const Ms asked(10 + 300 * k);
+  const struct {
+    PartKind kind;
+    const char* first_words;
+  } kinds[] = {{PartKind::kTooLittleContact, "contact area "}, {PartKind::kTwisted, "edge angle "}};
+  for (std::size_t k = 0; k < std::size(kinds); ++k) {
+    reply(line.part(kinds[k].kind));
+    const Ms asked(10 + 300 * static_cast<int>(k));
     press_at(asked, kKeyEnter);
-    timeline.at(reply_in(asked) + Ms(5), [this, k, first_words] {
-      const station::Inspection& stored = store.stored_inspections.back();
+    timeline.at(reply_in(asked) + Ms(5), [this, first_words = kinds[k].first_words] {
+      // The reasons' lines joined again: each reason as the history keeps
+      // it, in the code page's own bytes (degree sign, plus-minus).
       std::string shown;
-      for (int row = L::kReasonsTop; row < L::kReasonsTop + L::kReasonRows; ++row) shown += right(row) + "\n";
-      EXPECT_NE(shown.find(first_words[k]), std::string::npos) << shown;
-      // A reason is wrapped onto the lines after it, its degree sign and
-      // plus-minus in the code page's own bytes.
-      for (const std::string& reason : stored.reasons) {
-        std::string one_line;
-        for (std::size_t i = 0; i < reason.size(); ++i) {
-          if (reason.compare(i, 2, "\u00b0") == 0) one_line += '\xF8', ++i;
-          else if (reason.compare(i, 2, "\u00b1") == 0) one_line += '\xF1', ++i;
-          else if (reason.compare(i, 3, "\u2013") == 0) one_line += '-', i += 2;
-          else one_line += reason[i];
-        }
-        std::string joined;
-        for (char c : shown) joined += c == '\n' ? ' ' : c;
-        std::string collapsed;
-        for (char c : joined) {
-          if (!(c == ' ' && !collapsed.empty() && collapsed.back() == ' ')) collapsed += c;
-        }
-        EXPECT_NE(collapsed.find(one_line), std::string::npos) << one_line << "\n" << shown;
+      for (int row = L::kReasonsTop; row < L::kReasonsTop + L::kReasonRows; ++row) {
+        const std::string line_text = right(row);
+        const std::size_t first = line_text.find_first_not_of(' ');
+        if (first != std::string::npos) shown += (shown.empty() ? "" : " ") + line_text.substr(first);
+      }
+      EXPECT_NE(shown.find(first_words), std::string::npos) << shown;
+      for (const std::string& reason : store.stored_inspections.back().reasons) {
+        EXPECT_NE(shown.find(screen_text(reason)), std::string::npos) << reason << "\n" << shown;
       }
     });
   }
@@ -246,6 +238,7 @@ TEST_F(StationScreenTest, TheReasonsOfEachBadKindShowInTheirOwnWords) {
   EXPECT_EQ(run(), 0);
   ASSERT_EQ(store.stored_inspections.size(), 2U);
   for (const station::Inspection& stored : store.stored_inspections) EXPECT_EQ(stored.verdict, station::Verdict::kFail);
+  EXPECT_EQ(screen_text("edge angle 12.1\u00b0, limit \u00b13\u00b0"), "edge angle 12.1\xF8, limit \xF1" "3\xF8");
 }
 
 // A scan that fails, or an inspection the history cannot keep, is no

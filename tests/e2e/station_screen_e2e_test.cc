@@ -135,7 +135,7 @@ TEST_F(StationScreenEndToEnd, AReferenceOfFiveGoodPartsPassesTheSixthAndFailsEac
     sent.push_back(kinds.next());
     const PartKind kind = kinds.last_kind();
     screen->press("Enter");
-    ASSERT_TRUE(screen->wait_for(counters(part + 0))) << screen->capture();
+    ASSERT_TRUE(screen->wait_for(counters(part))) << screen->capture();
     const std::string reasons = reasons_on(*screen);
     SCOPED_TRACE(screen->capture());
     EXPECT_TRUE(text_at(*screen, 2, kRightColumn).starts_with(" FAIL   part "));
