@@ -51,7 +51,7 @@ class StationInWindow : public ::testing::Test {
   void start(std::vector<std::string> args) {
     args.insert(args.begin(), {std::string(PELM_BINARY_DIR) + "/pelm", "station", "--display", "window"});
     window_ = std::make_unique<WindowSession>(server_->display(), args, folder_.path().string(),
-                                              Environment{{"SDL_AUDIODRIVER", "dummy"}});
+                                              window_environment());
     ASSERT_TRUE(window_->find_window("pelm")) << window_->error_output();
   }
   // Waits until the panel shows `colour`.
