@@ -8,8 +8,12 @@ namespace {
 [[noreturn]] void refuse(std::string_view url, std::string_view reason) {
   ErrorDetail detail;
   detail.what = "cannot use broker URL";
-  // The URL is shown only up to a character that could begin a password.
-  detail.subject = std::string(url.substr(0, url.find('@')));
+  // A login in the URL is never shown: only what follows it.
+  const auto scheme_end = url.find("://");
+  const auto at = url.find('@');
+  detail.subject = at == std::string_view::npos || scheme_end == std::string_view::npos
+                       ? std::string(url)
+                       : std::string(url.substr(0, scheme_end + 3)) + std::string(url.substr(at + 1));
   detail.reason = std::string(reason);
   detail.advice = "Give mqtt://HOST:PORT or mqtts://HOST:PORT";
   throw Error(kIllegalFunctionCall, detail);

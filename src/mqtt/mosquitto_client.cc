@@ -114,6 +114,7 @@ MqttClient::Time MosquittoClient::next_service(Time now) const {
   // Keep-alive pings and the resending of unacknowledged messages are
   // checked by the library at each service; once a second is enough for
   // keep-alives of several seconds.
+  if (!events_.empty()) return now;  // a failed connect has its news already
   return open_ ? now + std::chrono::seconds(1) : Time::max();
 }
 
