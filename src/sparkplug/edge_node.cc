@@ -171,6 +171,19 @@ bool EdgeNode::publish_frame(const RawFrame& raw) {
   return online_;
 }
 
+void EdgeNode::say_goodbye() {
+  if (!online_) return;
+  Payload death;
+  death.timestamp = now_ms_();
+  death.metrics.push_back(named(node_metric::kBdSeq, DataType::kInt64, bd_seq_, *death.timestamp));
+  try {
+    client_.publish(topic_for(MessageType::kNDeath), encode(death), 0);
+  } catch (const Error&) {
+    // Gone already: the broker sends the will.
+  }
+  go_offline("the station has ended");
+}
+
 EdgeNode::Status EdgeNode::status() { return {online_, outbox_.count_waiting(), problem_}; }
 
 int EdgeNode::publish(const std::string& topic, std::vector<Metric> metrics, int qos) {

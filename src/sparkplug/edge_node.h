@@ -65,6 +65,10 @@ class EdgeNode {
   // False when it could not go (offline, or the pad is lost).
   bool publish_frame(const RawFrame& raw);
 
+  // Before a goodbye to the broker, which drops the will: the death
+  // certificate is sent by hand instead.
+  void say_goodbye();
+
   struct Status {
     bool online = false;
     std::size_t waiting = 0;
