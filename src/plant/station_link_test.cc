@@ -38,6 +38,12 @@ std::vector<sparkplug::InspectionReport> inspections(const BrokerWatcher& watche
   return out;
 }
 
+// An inspection decided now, as a station makes one.
+sparkplug::InspectionReport decided_now(int n) {
+  const auto now = std::chrono::system_clock::now().time_since_epoch();
+  return sample_report(n, std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+}
+
 std::size_t count_of(const BrokerWatcher& watcher, MessageType type) { return watcher.of_type(type).size(); }
 
 TEST(StationLink, AStationShowsUpWithItsBirthsAndOneDataMessagePerInspection) {
@@ -48,7 +54,7 @@ TEST(StationLink, AStationShowsUpWithItsBirthsAndOneDataMessagePerInspection) {
   SharedOutbox outbox;
   auto link = link_to(broker.url(), outbox);
   ASSERT_TRUE(link->wait_for_status([](const Status& s) { return s.online; }, kGuard)) << link->status().problem;
-  const auto sent = sample_report(1);
+  const auto sent = decided_now(1);
   outbox.add(sent);
   link->inspection_stored();
   ASSERT_TRUE(watcher.wait_until([&](const auto&) { return inspections(watcher).size() == 1; }));
@@ -69,14 +75,14 @@ TEST(StationLink, InspectionsMadeWhileTheBrokerIsAwayArriveLaterInOrderOnceEach)
   SharedOutbox outbox;
   auto link = link_to(broker.url(), outbox);
   ASSERT_TRUE(link->wait_for_status([](const Status& s) { return s.online; }, kGuard));
-  outbox.add(sample_report(1));
+  outbox.add(decided_now(1));
   link->inspection_stored();
   ASSERT_TRUE(watcher.wait_until([&](const auto&) { return inspections(watcher).size() == 1; }));
 
   broker.stop();
   ASSERT_TRUE(link->wait_for_status([](const Status& s) { return !s.online; }, kGuard));
   for (int n = 2; n <= 4; ++n) {
-    outbox.add(sample_report(n));
+    outbox.add(decided_now(n));
     link->inspection_stored();
   }
   ASSERT_TRUE(link->wait_for_status([](const Status& s) { return s.waiting == 3; }, kGuard));
@@ -104,7 +110,7 @@ TEST(StationLink, ARefusedLoginIsSaidPlainlyAndTheStationGoesOnOffline) {
   ASSERT_TRUE(link->wait_for_status([](const Status& s) { return s.problem.find("refused") != std::string::npos; },
                                     kGuard))
       << link->status().problem;
-  outbox.add(sample_report(1));
+  outbox.add(decided_now(1));
   link->inspection_stored();
   ASSERT_TRUE(link->wait_for_status([](const Status& s) { return s.waiting == 1; }, kGuard));
   const std::string message = offline_message(link->status());
