@@ -1,6 +1,7 @@
 #include "control/command.h"
 #include "control/frame_commands.h"
 #include "control/live_command_line.h"
+#include "control/plant_commands.h"
 
 namespace pelm {
 namespace {
@@ -9,6 +10,7 @@ std::vector<CommandRow> every_row() {
   std::vector<CommandRow> rows = frame_command_rows();
   rows.push_back(live_row());
   rows.push_back(record_row());
+  for (CommandRow& row : plant_command_rows()) rows.push_back(row);
   return rows;
 }
 

@@ -18,6 +18,24 @@ using WireMetric = wire::Payload::Metric;
   throw Error(kDeviceIoError, detail);
 }
 
+// A name from the network, fit for a message line or a log: control
+// characters and bytes above 0x7E as \xNN, at most 64 of them.
+std::string shown(std::string_view name) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (const char c : name.substr(0, 64)) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7F) {
+      out += c;
+    } else {
+      out += "\\x";
+      out += kHex[byte >> 4];
+      out += kHex[byte & 0xF];
+    }
+  }
+  return out;
+}
+
 bool is_integer(DataType type) {
   switch (type) {
     case DataType::kInt32:
@@ -81,7 +99,7 @@ MetricValue take_value(const WireMetric& in, DataType type) {
     if (in.bytes_value().size() > kMaxValueBytes) refuse("a bytes metric is too long");
     return Bytes(in.bytes_value().begin(), in.bytes_value().end());
   }
-  refuse("metric " + in.name() + " has a value that does not fit its type");
+  refuse("metric " + shown(in.name()) + " has a value that does not fit its type");
 }
 
 DataType known_type(std::uint32_t number) {
@@ -103,7 +121,7 @@ DataType known_type(std::uint32_t number) {
 
 Metric take_metric(const WireMetric& in) {
   if (in.name().size() > kMaxNameBytes) refuse("a metric name is too long");
-  if (!in.has_datatype()) refuse("metric " + in.name() + " has no data type");
+  if (!in.has_datatype()) refuse("metric " + shown(in.name()) + " has no data type");
   Metric metric;
   metric.name = in.name();
   if (in.has_alias()) metric.alias = in.alias();
