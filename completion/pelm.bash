@@ -5,7 +5,7 @@
 # Works with plain bash too; bash-completion's helpers are used where loaded,
 # for values after "=" and ":" (by-id names can hold a colon).
 
-_pelm_commands='scan compare edge relief map ports live record'
+_pelm_commands='scan compare edge relief map ports live record collect stations'
 _pelm_interactive_options='--port --simulate --log --timeout --display --graphics -h --help -V --version'
 
 # Sets cur, prev, words and cword of the caller.
@@ -50,11 +50,11 @@ _pelm_reply_ports() {
 _pelm_reply_value() {
     case $1 in
         --port) _pelm_reply_ports ;;
-        --log | -o | --output | --replay) _pelm_reply_files ;;
+        --log | -o | --output | --replay | --mqtt-ca | --mqtt-cert | --mqtt-key) _pelm_reply_files ;;
         --display) _pelm_reply_words $'terminal\nwindow' ;;
         --graphics) _pelm_reply_words $'auto\nsixel\nkitty\nbraille' ;;
         --scale) _pelm_reply_words $'fixed\nauto' ;;  # or a number
-        --timeout | --tolerance | --tare | --speed | -n | --frames) COMPREPLY=() ;;
+        --timeout | --tolerance | --tare | --speed | -n | --frames | --mqtt | --db | --group) COMPREPLY=() ;;
         *) return 1 ;;
     esac
     return 0
@@ -71,6 +71,8 @@ _pelm_command_options() {
         ports) echo "$help" ;;
         live) echo "$source --timeout --log --replay --speed --scale --tare $help" ;;
         record) echo "$source --timeout --log -n --frames -o --output $help" ;;
+        collect) echo "--mqtt --db --group --mqtt-ca --mqtt-cert --mqtt-key $help" ;;
+        stations) echo "--db $help" ;;
     esac
 }
 
