@@ -60,6 +60,11 @@ MqttSession Collector::session() const {
 
 std::string Collector::filter() const { return sparkplug::group_filter(group_); }
 
+void Collector::connected() {
+  born_.clear();
+  asked_.clear();
+}
+
 void Collector::take(const MqttEvent& message) {
   try {
     take_payload(message.topic, message.payload);
@@ -90,11 +95,35 @@ void Collector::take_payload(const std::string& topic_name, const std::string& b
     event.reference = take_text(sparkplug::node_metric::kReference);
     event.calibration = take_text(sparkplug::node_metric::kCalibration);
   }
+  if (topic->type == MessageType::kNBirth) born_.insert(topic->edge_node);
+  if (topic->type == MessageType::kNDeath) born_.erase(topic->edge_node);
+  if (sparkplug::is_device_message(topic->type) && !born_.contains(topic->edge_node) &&
+      asked_.insert(topic->edge_node).second) {
+    ask_rebirth(topic->edge_node);
+  }
   if (topic->type == MessageType::kDData && sparkplug::carries_inspection(payload.metrics)) {
     inspections_.push_back(
         {topic->group, topic->edge_node, sparkplug::is_historical(payload.metrics), sparkplug::inspection_of(payload.metrics)});
   }
   events_.push_back(std::move(event));
+}
+
+void Collector::ask_rebirth(const std::string& station) {
+  sparkplug::Metric rebirth;
+  rebirth.name = std::string(sparkplug::node_metric::kRebirth);
+  rebirth.type = sparkplug::DataType::kBoolean;
+  rebirth.value = true;
+  rebirth.timestamp = static_cast<std::uint64_t>(now_ms_());
+  sparkplug::Payload command;
+  command.timestamp = rebirth.timestamp;
+  command.metrics.push_back(rebirth);
+  commands_.emplace_back(sparkplug::topic_name({group_, MessageType::kNCmd, station, ""}), sparkplug::encode(command));
+}
+
+std::vector<std::pair<std::string, std::string>> Collector::take_commands() {
+  std::vector<std::pair<std::string, std::string>> out;
+  out.swap(commands_);
+  return out;
 }
 
 void Collector::flush() {

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "common/error.h"
 #include "mqtt/pump.h"
 
 namespace pelm::plant {
@@ -21,6 +22,7 @@ void run_collector(MqttClient& client, Collector& collector, int end_fd, const s
       switch (event.kind) {
         case MqttEvent::Kind::kConnected:
           client.subscribe(collector.filter(), 1);
+          collector.connected();
           say("collecting " + collector.filter() + " from " + broker);
           lost_said = false;
           break;
@@ -42,6 +44,13 @@ void run_collector(MqttClient& client, Collector& collector, int end_fd, const s
       }
     }
     collector.flush();
+    for (const auto& [topic, payload] : collector.take_commands()) {
+      try {
+        client.publish(topic, payload, 1);
+      } catch (const Error&) {
+        break;  // the connection is gone; its loss comes as an event
+      }
+    }
     if (result.woken) break;
   }
   client.disconnect();
