@@ -1,7 +1,9 @@
 #include "history_pg/pg_plant_store.h"
 
 #include <cstdio>
+#include <algorithm>
 #include <map>
+#include <span>
 #include <utility>
 
 #include "common/error.h"
@@ -51,6 +53,10 @@ CREATE TABLE stations (
 );
 )sql",
 };
+
+constexpr int kColumns = 16;
+// Within the server's 65535 parameters of a statement.
+constexpr std::size_t kRowsPerStatement = 500;
 
 constexpr int kMigrationCount = static_cast<int>(sizeof kMigrations / sizeof kMigrations[0]);
 static_assert(kMigrationCount == PgPlantStore::kSchemaVersion);
@@ -116,21 +122,31 @@ void PgPlantStore::migrate() {
   db_.exec("COMMIT");
 }
 
-bool PgPlantStore::add(const plant::CollectedInspection& c) {
-  const sparkplug::InspectionReport& r = c.report;
-  const auto [name, version] = split_reference(r.reference);
-  long affected = 0;
-  db_.query(
+std::size_t PgPlantStore::add(std::span<const plant::CollectedInspection> batch) {
+  // One statement for many rows: a round trip per row would make the
+  // server's latency the collector's pace.
+  std::string sql =
       "INSERT INTO inspections (uid, inspected_at, inspected_utc_ms, group_id, station, part_id, reference_name, "
       "reference_version, software_version, verdict, reasons, contact_area, angle_degrees, offset_inches, raw_frame, "
-      "historical) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15, $16) "
-      "ON CONFLICT (uid) DO NOTHING",
-      {text(r.uid), text(r.time_text), number(r.time_ms), text(c.group), text(c.station), text(r.part_id), text(name),
-       number(version), text(r.software_version), text(r.pass ? "pass" : "fail"), text(lines(r.reasons)),
-       real(r.contact_area), maybe(r.edge_angle), maybe(r.centre_offset),
-       PgParam{std::string(r.raw.begin(), r.raw.end()), true, false}, text(c.historical ? "true" : "false")},
-      &affected);
-  return affected == 1;
+      "historical) VALUES ";
+  std::vector<PgParam> params;
+  for (const plant::CollectedInspection& c : batch) {
+    const sparkplug::InspectionReport& r = c.report;
+    const auto [name, version] = split_reference(r.reference);
+    sql += params.empty() ? "(" : ", (";
+    for (int i = 1; i <= kColumns; ++i) sql += "$" + std::to_string(params.size() + i) + (i < kColumns ? ", " : ")");
+    for (PgParam& p : std::vector<PgParam>{
+             text(r.uid), text(r.time_text), number(r.time_ms), text(c.group), text(c.station), text(r.part_id),
+             text(name), number(version), text(r.software_version), text(r.pass ? "pass" : "fail"),
+             text(lines(r.reasons)), real(r.contact_area), maybe(r.edge_angle), maybe(r.centre_offset),
+             PgParam{std::string(r.raw.begin(), r.raw.end()), true, false}, text(c.historical ? "true" : "false")}) {
+      params.push_back(std::move(p));
+    }
+  }
+  sql += " ON CONFLICT (uid) DO NOTHING";
+  long affected = 0;
+  db_.query(sql, params, &affected);
+  return static_cast<std::size_t>(affected);
 }
 
 void PgPlantStore::apply(const plant::StationEvent& e) {
@@ -172,7 +188,10 @@ std::size_t PgPlantStore::write(const std::vector<plant::CollectedInspection>& i
   db_.exec("BEGIN");
   try {
     std::size_t added = 0;
-    for (const auto& inspection : inspections) added += add(inspection) ? 1 : 0;
+    const std::span<const plant::CollectedInspection> all(inspections);
+    for (std::size_t at = 0; at < all.size(); at += kRowsPerStatement) {
+      added += add(all.subspan(at, std::min(kRowsPerStatement, all.size() - at)));
+    }
     // Of a run of data messages only the last one of each station counts:
     // it says when the station was last seen.
     std::map<std::pair<std::string, std::string>, const plant::StationEvent*> last_data;

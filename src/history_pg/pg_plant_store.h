@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <string>
 
 #include "history_pg/pg_connection.h"
@@ -27,7 +28,8 @@ class PgPlantStore final : public plant::PlantStore {
 
  private:
   void migrate();
-  bool add(const plant::CollectedInspection& inspection);
+  // Returns how many of the batch were new.
+  std::size_t add(std::span<const plant::CollectedInspection> batch);
   void apply(const plant::StationEvent& event);
 
   PgConnection db_;

@@ -40,6 +40,8 @@ class Collector {
   // payload each.
   std::vector<std::pair<std::string, std::string>> take_commands();
 
+  // Messages taken and not yet stored.
+  std::size_t pending() const { return inspections_.size() + events_.size(); }
   std::size_t stored() const { return stored_; }      // inspections new to the database
   std::size_t skipped() const { return skipped_; }    // messages that could not be read
 

@@ -12,12 +12,15 @@ void run_collector(MqttClient& client, Collector& collector, int end_fd, const s
   using Clock = std::chrono::steady_clock;
   std::optional<Clock::time_point> next_attempt = Clock::now();
   bool lost_said = false;
+  std::optional<Clock::time_point> flush_at;
   for (;;) {
     if (next_attempt && Clock::now() >= *next_attempt) {
       next_attempt.reset();
       client.connect(collector.session());
     }
-    const PumpResult result = pump(client, end_fd, next_attempt);
+    std::optional<Clock::time_point> wake = next_attempt;
+    if (flush_at && (!wake || *flush_at < *wake)) wake = flush_at;
+    const PumpResult result = pump(client, end_fd, wake);
     for (const MqttEvent& event : result.events) {
       switch (event.kind) {
         case MqttEvent::Kind::kConnected:
@@ -43,7 +46,11 @@ void run_collector(MqttClient& client, Collector& collector, int end_fd, const s
           break;
       }
     }
-    collector.flush();
+    if (collector.pending() > 0 && !flush_at) flush_at = Clock::now() + retry.linger;
+    if (result.woken || collector.pending() >= retry.most_pending || (flush_at && Clock::now() >= *flush_at)) {
+      collector.flush();
+      flush_at.reset();
+    }
     for (const auto& [topic, payload] : collector.take_commands()) {
       try {
         client.publish(topic, payload, 1);

@@ -56,7 +56,12 @@ void StationLink::order(const std::function<void(Orders&)>& change) {
 }
 
 void StationLink::inspection_stored() {
-  order([](Orders& o) { ++o.stored; });
+  // The status counts it at once, so that a look right after never sees
+  // the outbox as it was before.
+  order([this](Orders& o) {
+    ++o.stored;
+    ++status_.waiting;
+  });
 }
 void StationLink::pad_lost() {
   order([](Orders& o) { o.pad_up = false; });
