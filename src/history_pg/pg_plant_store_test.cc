@@ -104,7 +104,7 @@ TEST(PgConnection, RefusesAPasswordInTheUrlAndNamesTheDatabaseThatIsNotThere) {
   }
   testing::TempFolder empty("pelm-nopg");
   try {
-    PgConnection db("postgresql:///plant?host=" + empty.path());
+    PgConnection db("postgresql:///plant?host=" + empty.path().string());
     ADD_FAILURE() << "connected to nothing";
   } catch (const Error& error) {
     EXPECT_NE(error.message().find("cannot connect to postgresql:///plant"), std::string::npos) << error.message();

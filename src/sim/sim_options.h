@@ -8,7 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "sim/raw_frame.h"
+#include "sim/frame_source.h"
+#include "sim/line_frames.h"
 
 namespace pelm::sim {
 
@@ -24,6 +25,8 @@ struct SimOptions {
   // a USB adapter does when it is pulled out; empty for none.
   std::string link;
   std::uint32_t seed = 1;
+  // Parts as a production line brings them (--line, --defects, --hold, --gap).
+  std::optional<LineOptions> line;
 };
 
 // The frames the options ask for: replayed ones, or generated parts.

@@ -2,9 +2,9 @@
 
 #include <variant>
 
-#include "control/command_line_parser.h"
-#include "control/frame_commands.h"
-#include "control/live_command_line.h"
+#include "commands/command_line_parser.h"
+#include "commands/frame_commands.h"
+#include "commands/live_commands.h"
 
 namespace pelm {
 

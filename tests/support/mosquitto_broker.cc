@@ -24,7 +24,7 @@ void hand_over(const std::string& path) {
 }  // namespace
 
 MosquittoBroker::MosquittoBroker(std::optional<Login> login) : port_(free_loopback_port()) {
-  const std::string dir = folder_.path();
+  const std::string dir = folder_.path().string();
   hand_over(dir);
   std::ofstream conf(dir + "/mosquitto.conf");
   conf << "listener " << port_ << " 127.0.0.1\n"
@@ -51,7 +51,7 @@ MosquittoBroker::~MosquittoBroker() { kill(); }
 
 bool MosquittoBroker::start() {
   process_ = std::make_unique<ServerProcess>(
-      std::vector<std::string>{"mosquitto", "-c", folder_.path() + "/mosquitto.conf"});
+      std::vector<std::string>{"mosquitto", "-c", folder_.path().string() + "/mosquitto.conf"});
   return process_->wait_for(" running");
 }
 

@@ -44,7 +44,7 @@ bool PostgresServer::start() {
     problem_ = "running as root, and setpriv is missing to run the server as nobody";
     return false;
   }
-  const std::string dir = folder_.path();
+  const std::string dir = folder_.path().string();
   if (::geteuid() == 0 && ::chown(dir.c_str(), UnprivilegedScope::kNobody, UnprivilegedScope::kNobody) != 0) {
     problem_ = "cannot hand the folder to nobody";
     return false;
@@ -71,7 +71,7 @@ bool PostgresServer::start() {
 void PostgresServer::stop() {
   if (!running_) return;
   std::string output;
-  run_to_end(as_owner({pg_ctl_, "-D", folder_.path() + "/data", "-m", "fast", "-w", "stop"}), &output);
+  run_to_end(as_owner({pg_ctl_, "-D", folder_.path().string() + "/data", "-m", "fast", "-w", "stop"}), &output);
   running_ = false;
 }
 

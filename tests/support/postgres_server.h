@@ -20,7 +20,7 @@ class PostgresServer {
   bool start();
   void stop();
   const std::string& problem() const { return problem_; }
-  std::string url() const { return "postgresql:///postgres?host=" + folder_.path() + "&user=pelm"; }
+  std::string url() const { return "postgresql:///postgres?host=" + folder_.path().string() + "&user=pelm"; }
 
  private:
   std::vector<std::string> as_owner(std::vector<std::string> argv) const;

@@ -11,7 +11,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <stdexcept>
 
 #include "support/child_environment.h"
@@ -105,17 +104,6 @@ int run_to_end(std::vector<std::string> argv, std::string* output) {
   ::waitpid(pid, &raw, 0);
   if (output != nullptr) *output = text;
   return status_of(raw);
-}
-
-TempFolder::TempFolder(const std::string& prefix) {
-  std::string pattern = std::filesystem::temp_directory_path().string() + "/" + prefix + "-XXXXXX";
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-}
-
-TempFolder::~TempFolder() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
 }
 
 int free_loopback_port() {

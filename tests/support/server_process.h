@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/temp_folder.h"
+
 namespace pelm::testing {
 
 // A server program the test starts itself (a broker, a database), its
@@ -45,20 +47,6 @@ class ServerProcess {
 // Runs `argv` to its end; returns its exit status and puts what it printed in
 // `output`.
 int run_to_end(std::vector<std::string> argv, std::string* output = nullptr);
-
-// A fresh folder under the system's temporary folder, removed with all it
-// holds when the object goes.
-class TempFolder {
- public:
-  explicit TempFolder(const std::string& prefix);
-  ~TempFolder();
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 // A TCP port on 127.0.0.1 that nothing listened on a moment ago.
 int free_loopback_port();
