@@ -6,7 +6,7 @@
 #include "common/error.h"
 #include "common/frame.h"
 #include "control/command_steps.h"
-#include "control/json.h"
+#include "json/json_text.h"
 #include "inspect/compare.h"
 #include "inspect/edge.h"
 #include "screen/console.h"

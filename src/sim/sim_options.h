@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "sim/pad_model.h"
 #include "sim/raw_frame.h"
 
 namespace pelm::sim {
@@ -24,6 +25,7 @@ struct SimOptions {
   // a USB adapter does when it is pulled out; empty for none.
   std::string link;
   std::uint32_t seed = 1;
+  PadOptions pad;  // a pad with the faults of a real one, under the loads given
 };
 
 // The frames the options ask for: replayed ones, or generated parts.
@@ -38,6 +40,9 @@ struct SensorCommandLine {
   std::vector<std::string> replay_files;  // still to be loaded into options.replay
   bool help = false;
 };
+
+// The pad's options from their words (--gains, each --load); throws UsageError.
+void read_pad_options(PadOptions& pad, const std::string& gains, const std::vector<std::string>& loads);
 
 // The options of the stand-alone sensor program; throws UsageError.
 SensorCommandLine parse_sensor_command_line(const std::vector<std::string_view>& args);

@@ -1,4 +1,4 @@
-#include "control/json.h"
+#include "json/json_text.h"
 
 #include <array>
 #include <charconv>
