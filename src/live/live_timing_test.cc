@@ -1,10 +1,10 @@
-#include "control/live_timing.h"
+#include "live/live_timing.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
-#include "control/live_sources.h"
+#include "live/live_sources.h"
 #include "fakes/fake_file_system.h"
 
 namespace pelm {

@@ -1,12 +1,14 @@
-#include "control/live_command_line.h"
+#include "commands/live_commands.h"
 
 #include <gtest/gtest.h>
+
+#include "support/command_lines.h"
 
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "control/command_line_parser.h"
+#include "commands/command_line_parser.h"
 
 namespace pelm {
 namespace {
@@ -41,24 +43,24 @@ TEST(LiveCommandLine, LiveTakesSourceReplayScaleAndTare) {
     LiveOptions expected;
     c.expect(expected);
     const CommandLine parsed = parse_command_line(c.args);
-    ASSERT_TRUE(std::holds_alternative<LiveOptions>(parsed)) << testing::PrintToString(c.args);
-    EXPECT_EQ(std::get<LiveOptions>(parsed), expected) << testing::PrintToString(c.args);
+    ASSERT_TRUE((live_request_of(parsed) != nullptr)) << testing::PrintToString(c.args);
+    EXPECT_EQ((*live_request_of(parsed)), expected) << testing::PrintToString(c.args);
   }
 }
 
 TEST(LiveCommandLine, RecordTakesSourceFramesAndTheFile) {
   const CommandLine parsed = parse_command_line({"record", "--simulate", "-n", "100", "-o", "x.csv", "--timeout=2"});
-  ASSERT_TRUE(std::holds_alternative<RecordOptions>(parsed));
+  ASSERT_TRUE((record_request_of(parsed) != nullptr));
   RecordOptions expected;
   expected.source.simulate = true;
   expected.source.timeout_seconds = 2;
   expected.frames = 100;
   expected.output = "x.csv";
-  EXPECT_EQ(std::get<RecordOptions>(parsed), expected);
+  EXPECT_EQ((*record_request_of(parsed)), expected);
   const CommandLine plain = parse_command_line({"record", "--port=/dev/ttyUSB0", "--output", "y.csv"});
-  ASSERT_TRUE(std::holds_alternative<RecordOptions>(plain));
-  EXPECT_EQ(std::get<RecordOptions>(plain).source.port, "/dev/ttyUSB0");
-  EXPECT_FALSE(std::get<RecordOptions>(plain).frames.has_value());
+  ASSERT_TRUE((record_request_of(plain) != nullptr));
+  EXPECT_EQ((*record_request_of(plain)).source.port, "/dev/ttyUSB0");
+  EXPECT_FALSE((*record_request_of(plain)).frames.has_value());
 }
 
 TEST(LiveCommandLine, WrongUseIsAUsageErrorWithTheCommandsUsage) {

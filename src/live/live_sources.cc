@@ -1,4 +1,4 @@
-#include "control/live_sources.h"
+#include "live/live_sources.h"
 
 #include <exception>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "control/record.h"
+#include "live/record.h"
 
 #include <csignal>
 #include <memory>
@@ -6,7 +6,7 @@
 #include "common/error.h"
 #include "control/error_words.h"
 #include "services/input_wait.h"
-#include "system/signal_watch.h"
+#include "services/terminated.h"
 #include "services/wall_clock.h"
 #include "sensor/frame_stream.h"
 #include "sensor/sensor_link.h"

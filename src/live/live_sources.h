@@ -8,7 +8,7 @@
 
 #include "common/error.h"
 #include "common/raw_frame.h"
-#include "control/live_timing.h"
+#include "live/live_timing.h"
 #include "sensor/frame_stream.h"
 #include "storage/recording.h"
 

@@ -6,9 +6,9 @@
 
 #include "sensor/program.h"
 #include "common/raw_frame.h"
-#include "control/live_sources.h"
-#include "control/live_timing.h"
-#include "control/live_view.h"
+#include "live/live_sources.h"
+#include "live/live_timing.h"
+#include "live/live_view.h"
 #include "control/options.h"
 #include "screen/console_device.h"
 #include "sensor/color_scale.h"

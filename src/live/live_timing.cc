@@ -1,4 +1,4 @@
-#include "control/live_timing.h"
+#include "live/live_timing.h"
 
 namespace pelm {
 

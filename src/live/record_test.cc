@@ -1,4 +1,4 @@
-#include "control/record.h"
+#include "live/record.h"
 
 #include <gtest/gtest.h>
 

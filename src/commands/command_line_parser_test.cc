@@ -1,6 +1,8 @@
-#include "control/command_line_parser.h"
+#include "commands/command_line_parser.h"
 
 #include <gtest/gtest.h>
+
+#include "support/command_lines.h"
 
 namespace pelm {
 namespace {
@@ -92,8 +94,8 @@ TEST(CommandLine, CommandsAndWhatTheyAreGiven) {
   };
   for (const Case& c : cases) {
     const CommandLine result = parse_command_line(c.args);
-    ASSERT_TRUE(std::holds_alternative<CommandRequest>(result)) << testing::PrintToString(c.args);
-    EXPECT_EQ(std::get<CommandRequest>(result), c.expected) << testing::PrintToString(c.args);
+    ASSERT_TRUE((frame_request_of(result) != nullptr)) << testing::PrintToString(c.args);
+    EXPECT_EQ((*frame_request_of(result)), c.expected) << testing::PrintToString(c.args);
   }
 }
 

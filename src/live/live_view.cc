@@ -1,4 +1,4 @@
-#include "control/live_view.h"
+#include "live/live_view.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "control/live.h"
+#include "live/live.h"
 
 #include "common/error.h"
 #include "control/error_words.h"

@@ -1,25 +1,25 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <variant>
 #include <vector>
 
-#include "control/commands.h"
-#include "control/live.h"
-#include "control/record.h"
+#include "commands/command.h"
 #include "control/options.h"
 
 namespace pelm {
 
-// What the command line asks for: the interactive program with its
-// options, one command, the live view or a recording, or an end before
-// anything starts (--help, --version, a wrong command line), which main
-// prints and exits with.
-using CommandLine = std::variant<Options, CommandRequest, EarlyExit, LiveOptions, RecordOptions>;
+// A command of the table with the words it was given, checked.
+struct ChosenCommand {
+  const CommandRow* row = nullptr;
+  std::shared_ptr<Command> command;
+};
 
-// Every command the command line takes: the command table's, then live and
-// record.
-std::vector<const CommandEntry*> every_command();
+// What the command line asks for: the interactive program with its
+// options, one command, or an end before anything starts (--help,
+// --version, a wrong command line), which main prints and exits with.
+using CommandLine = std::variant<Options, ChosenCommand, EarlyExit>;
 
 // `args` are the words after the program name.
 CommandLine parse_command_line(const std::vector<std::string>& args);

@@ -1,6 +1,8 @@
-#include "control/commands.h"
+#include "commands/frame_commands.h"
 
 #include <gtest/gtest.h>
+
+#include "support/command_lines.h"
 
 #include <cstdint>
 #include <functional>
@@ -8,8 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "control/command_line_parser.h"
-#include "control/command_steps.h"
+#include "commands/command_line_parser.h"
+#include "commands/session.h"
+#include "fakes/fake_timeline.h"
 #include "inspect/compare.h"
 #include "inspect/edge.h"
 #include "sensor/acquisition.h"
@@ -46,17 +49,35 @@ std::string stored(const CellValue& value) { return frame_file_text(frame_of(val
 // A command line run on the fakes of the program's machine.
 struct FakeMachine {
   TestProgram t;
-  CommandSteps steps{t.trap};
+  FakeTimeline timeline;
   std::vector<std::pair<Screen, std::string>> pictures;
   std::vector<SerialPortInfo> ports_present;
-  CommandMachine machine{t.files, t.sensor, steps,
-                         [this](const Screen& screen, const std::string& path) { pictures.emplace_back(screen, path); },
-                         [this] { return ports_present; }};
+  bool picture_fails = false;
 
   CommandOutput run(const std::vector<std::string>& args) {
     const CommandLine line = parse_command_line(args);
-    EXPECT_TRUE(std::holds_alternative<CommandRequest>(line)) << testing::PrintToString(args);
-    return run_command(std::get<CommandRequest>(line), machine);
+    Command* command = command_of(line);
+    EXPECT_NE(frame_request_of(line), nullptr) << testing::PrintToString(args);
+    if (command == nullptr) return {kStatusUsage, "", ""};
+    Session session{
+        .files = t.files,
+        .sensor = t.sensor,
+        .trap = t.trap,
+        .log = t.log,
+        .wall = timeline,
+        .waits = timeline,
+        .pictures =
+            [this](const Screen& screen, const std::string& path) {
+              if (picture_fails) throw Error(kPermissionDenied, "cannot write " + path + ": Permission denied");
+              pictures.emplace_back(screen, path);
+            },
+        .ports = [this] { return ports_present; },
+        .say = {},
+        .program = nullptr,
+        .out = {},
+        .err = {},
+    };
+    return run_on(*command, session);
   }
 
   // The rows the menu function shows, as a script reads them.
@@ -279,9 +300,7 @@ TEST_F(Commands, PicturesAreDrawnByTheMenusOwnDrawing) {
 
 TEST_F(Commands, APictureThatCannotBeWrittenIsAFailure) {
   t.files.files["good.dat"] = stored(first_cells(5));
-  machine.pictures = [](const Screen&, const std::string& path) {
-    throw Error(kPermissionDenied, "cannot write " + path + ": Permission denied");
-  };
+  picture_fails = true;
   const CommandOutput out = run({"relief", "good.dat", "-o", "/r.png"});
   EXPECT_EQ(out.status, 3);
   EXPECT_EQ(out.err, "pelm: cannot write /r.png: Permission denied\n");
@@ -319,7 +338,7 @@ TEST(CommandTable, OnlyWhatScansNeedsTheSensor) {
       {{"ports"}, false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(needs_sensor(std::get<CommandRequest>(parse_command_line(c.args))), c.sensor)
+    EXPECT_EQ(command_of(parse_command_line(c.args))->needs().sensor, c.sensor)
         << testing::PrintToString(c.args);
   }
 }

@@ -1,4 +1,4 @@
-#include "control/functions.h"
+#include "control/program_menu.h"
 
 #include "help/pager.h"
 #include "inspect/compare.h"

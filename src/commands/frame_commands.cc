@@ -1,11 +1,16 @@
-#include "control/commands.h"
+#include "commands/frame_commands.h"
 
+#include <iterator>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "common/error.h"
 #include "common/frame.h"
-#include "control/command_steps.h"
+#include "common/number_parse.h"
+#include "control/error_trap.h"
+#include "commands/session.h"
+#include "commands/source_options.h"
 #include "json/json_text.h"
 #include "inspect/compare.h"
 #include "inspect/edge.h"
@@ -32,31 +37,30 @@ bool to_standard_output(const std::string& output) { return output.empty() || ou
 
 // The frame of a start-up scan, with its failure raised as the trap
 // reported it and the device named.
-Frame scanned_frame(CommandMachine& machine) {
+Frame scanned_frame(Session& session) {
   Frame frame;
-  if (startup_scan(machine.sensor, machine.steps, &frame)) return frame;
-  const std::optional<Error>& failure = machine.steps.failure();
-  if (!failure) throw Error(kDeviceIoError, naming(machine.sensor.device(), "the scan did not complete"));
-  throw Error(failure->code(), naming(machine.sensor.device(), failure->what()), failure->step());
+  if (startup_scan(session.sensor, session.trap, &frame)) return frame;
+  const std::optional<Error>& failure = session.trap.last_report();
+  if (!failure) throw Error(kDeviceIoError, naming(session.sensor.device(), "the scan did not complete"));
+  throw Error(failure->code(), naming(session.sensor.device(), failure->what()), failure->step());
 }
 
 // The frame of the file named at `index`, or a scan where it was left out.
-Frame frame_at(const CommandRequest& request, std::size_t index, CommandMachine& machine) {
-  if (index < request.files.size()) return read_frame_file(machine.files, request.files[index]);
-  return scanned_frame(machine);
+Frame frame_at(const CommandRequest& request, std::size_t index, Session& session) {
+  if (index < request.files.size()) return read_frame_file(session.files, request.files[index]);
+  return scanned_frame(session);
 }
 
 // A document of lines, written with the file system's CR LF line ends; to
 // standard output the same bytes. A file is replaced only once it is
 // complete.
-void deliver(const std::vector<std::string>& lines, const std::string& output, CommandMachine& machine,
-             CommandOutput& result) {
+void deliver(const std::vector<std::string>& lines, const std::string& output, Session& session) {
   if (to_standard_output(output)) {
-    for (const std::string& line : lines) result.out += line + std::string(kFrameLineEnd);
+    for (const std::string& line : lines) session.out += line + std::string(kFrameLineEnd);
     return;
   }
   try {
-    const std::unique_ptr<OutputFile> file = machine.files.create_replacing(output);
+    const std::unique_ptr<OutputFile> file = session.files.create_replacing(output);
     for (const std::string& line : lines) file->write_line(line);
     file->commit();
   } catch (const Error& e) {
@@ -94,25 +98,26 @@ std::string json_frame(const Frame& frame) {
   return JsonObject().field("frame", json_array(rows)).text();
 }
 
-void scan(const CommandRequest& request, CommandMachine& machine, CommandOutput& result) {
-  const Frame frame = scanned_frame(machine);
+int scan(const CommandRequest& request, Session& session) {
+  const Frame frame = scanned_frame(session);
   if (request.csv) {
-    deliver(csv_lines(frame), request.output, machine, result);
+    deliver(csv_lines(frame), request.output, session);
   } else if (request.json) {
-    deliver({json_frame(frame)}, request.output, machine, result);
+    deliver({json_frame(frame)}, request.output, session);
   } else {
-    deliver(frame_file_lines(frame), request.output, machine, result);
+    deliver(frame_file_lines(frame), request.output, session);
   }
+  return kStatusDone;
 }
 
-void compare_parts(const CommandRequest& request, CommandMachine& machine, CommandOutput& result) {
-  const Frame good = frame_at(request, 0, machine);
-  const Frame checked = frame_at(request, 1, machine);
+int compare_parts(const CommandRequest& request, Session& session) {
+  const Frame good = frame_at(request, 0, session);
+  const Frame checked = frame_at(request, 1, session);
   const float tolerance = request.tolerance_percent / 100.0F;  // as the menu's 2400 divides it
   const ContactAreas areas = contact_areas(good, checked);
   const bool within = within_tolerance(areas, tolerance);
   if (request.json) {
-    result.out = JsonObject()
+    session.out = JsonObject()
                      .field("good_area", json_number(areas.good))
                      .field("new_area", json_number(areas.checked))
                      .field("tolerance", json_number(tolerance))
@@ -120,51 +125,76 @@ void compare_parts(const CommandRequest& request, CommandMachine& machine, Comma
                      .text() +
                  "\n";
   } else {
-    for (const std::string& line : comparison_lines(areas, tolerance)) result.out += without_trailing_blanks(line) + "\n";
+    for (const std::string& line : comparison_lines(areas, tolerance)) session.out += without_trailing_blanks(line) + "\n";
   }
-  result.status = within ? kStatusDone : kStatusNotWithin;
+  return within ? kStatusDone : kStatusNotWithin;
 }
 
-void measure(const CommandRequest& request, CommandMachine& machine, CommandOutput& result) {
-  const EdgeRows edge = edge_rows(frame_at(request, 0, machine));
+int measure(const CommandRequest& request, Session& session) {
+  const EdgeRows edge = edge_rows(frame_at(request, 0, session));
   if (request.json) {
     const std::vector<std::string> rows = {json_number(edge.left), json_number(edge.right),
                                            json_number(edge.mid_left), json_number(edge.mid_right)};
-    result.out = JsonObject()
+    session.out = JsonObject()
                      .field("edge_rows", json_array(rows))
                      .field("angle_degrees", json_number(rotation_degrees(edge)))
                      .field("offset_inches", json_number(centre_offset_inches(edge)))
                      .text() +
                  "\n";
-    return;
+    return kStatusDone;
   }
-  for (const std::string& line : edge_lines(edge)) result.out += without_trailing_blanks(line) + "\n";
+  for (const std::string& line : edge_lines(edge)) session.out += without_trailing_blanks(line) + "\n";
+  return kStatusDone;
 }
 
-void relief(const CommandRequest& request, CommandMachine& machine, CommandOutput&) {
-  const Frame frame = read_frame_file(machine.files, request.files.at(0));
+int relief(const CommandRequest& request, Session& session) {
+  const Frame frame = read_frame_file(session.files, request.files.at(0));
   Screen screen;
   Graphics graphics(screen);
   draw_relief(graphics, frame);
-  machine.pictures(screen, request.output);  // its errors name the file or the fonts
+  session.pictures(screen, request.output);  // its errors name the file or the fonts
+  return kStatusDone;
 }
 
-void map(const CommandRequest& request, CommandMachine& machine, CommandOutput&) {
-  const Frame frame = read_frame_file(machine.files, request.files.at(0));
+int map(const CommandRequest& request, Session& session) {
+  const Frame frame = read_frame_file(session.files, request.files.at(0));
   Screen screen;
   OffscreenDevice nobody;
   Console console(screen, nobody);
   draw_map(console, frame);
-  machine.pictures(screen, request.output);  // its errors name the file or the fonts
+  session.pictures(screen, request.output);  // its errors name the file or the fonts
+  return kStatusDone;
 }
 
-void ports(const CommandRequest&, CommandMachine& machine, CommandOutput& result) {
-  const std::vector<SerialPortInfo> found = machine.ports();
-  for (const SerialPortInfo& port : found) result.out += format_port_line(port) + "\n";
-  if (found.empty()) result.err = "pelm: no serial ports found\n";
+int ports(const CommandRequest&, Session& session) {
+  const std::vector<SerialPortInfo> found = session.ports();
+  for (const SerialPortInfo& port : found) session.out += format_port_line(port) + "\n";
+  if (found.empty()) session.err = "pelm: no serial ports found\n";
+  return kStatusDone;
 }
 
-const std::vector<CommandEntry> kCommands = {
+// What a frame command's line may hold, its help and the function that
+// runs it; one row of the command table is made of each.
+struct FrameEntry {
+  std::string_view name = {};
+  std::string_view arguments = {};
+  std::string_view summary = {};
+  std::string_view details = {};
+  std::string_view exit_statuses = kCommonExitStatuses;
+  std::size_t min_files = 0, max_files = 0;
+  std::string_view file_names = {};  // what the files are, for the help
+  bool source = false;          // --port DEVICE or --simulate, --timeout, --log
+  bool output = false;          // -o FILE
+  bool output_needed = false;
+  bool csv = false;
+  bool json = false;
+  bool tolerance = false;  // --tolerance PERCENT, then needed
+  // Whether the command takes a frame from the sensor, for the files left out.
+  bool (*scans)(const CommandRequest&) = nullptr;
+  int (*run)(const CommandRequest&, Session&) = nullptr;
+};
+
+const FrameEntry kFrameEntries[] = {
     {.name = "scan",
      .arguments = "[SOURCE] [-o FILE] [--csv | --json]",
      .summary = "take one frame from the sensor and write it",
@@ -242,33 +272,95 @@ const std::vector<CommandEntry> kCommands = {
      .run = ports},
 };
 
+float tolerance_of(const OptionBinder& options, const std::string& text) {
+  if (!options.given("--tolerance")) throw UsageError("compare needs --tolerance PERCENT, as in --tolerance 5");
+  const std::optional<float> percent = parse_number_entry(text);
+  if (!percent) throw UsageError("--tolerance needs a number in percent, not '" + text + "'");
+  return *percent;
+}
+
+std::string unexpected(const std::string& word) {
+  return word.starts_with("-") ? "unknown option '" + word + "'" : "unexpected argument '" + word + "'";
+}
+
+class FrameCommand final : public Command {
+ public:
+  explicit FrameCommand(const FrameEntry& entry) : entry_(entry) { request_.name = std::string(entry.name); }
+
+  void bind(OptionBinder& options) override {
+    if (entry_.max_files > 0) options.arguments("FILE", request_.files, std::string(entry_.file_names));
+    if (entry_.source) bind_source(options, source_);
+    if (entry_.output) {
+      options.value("-o,--output", request_.output, "FILE",
+                    entry_.output_needed ? "the picture file to write"
+                                         : "the file to write (default, or -: standard output)",
+                    "a file name");
+    }
+    if (entry_.tolerance) {
+      options.value("--tolerance", tolerance_, "PERCENT", "how far the new area may lie from the good one",
+                    "a number in percent, as in --tolerance 5");
+    }
+    if (entry_.csv) options.flag("--csv", request_.csv, "16 lines of 10 comma-separated values");
+    if (entry_.json) options.flag("--json", request_.json, "one JSON object");
+  }
+
+  void check(const OptionBinder& options) override {
+    const std::vector<std::string>& files = request_.files;
+    if (files.size() > entry_.max_files) throw UsageError(unexpected(files[entry_.max_files]));
+    if (files.size() < entry_.min_files) {
+      throw UsageError(std::string(entry_.name) + " needs " + std::string(entry_.file_names));
+    }
+    if (entry_.output_needed && !options.given("-o")) {
+      throw UsageError(std::string(entry_.name) + " needs -o and the file to write");
+    }
+    if (entry_.output_needed && request_.output == "-") {
+      throw UsageError(std::string(entry_.name) + " writes a picture file: -o needs its name");
+    }
+    if (request_.csv && request_.json) throw UsageError("--csv and --json do not go together");
+    if (entry_.tolerance) request_.tolerance_percent = tolerance_of(options, tolerance_);
+    if (entry_.source) request_.options = source_options(options, source_);
+  }
+
+  CommandNeeds needs() const override {
+    return {.sensor = entry_.scans != nullptr && entry_.scans(request_), .terminal = false, .source = request_.options};
+  }
+
+  int run(Session& session) override { return entry_.run(request_, session); }
+
+  const CommandRequest& request() const { return request_; }
+
+ private:
+  const FrameEntry& entry_;
+  CommandRequest request_;
+  SourceWords source_;
+  std::string tolerance_;
+};
+
+template <std::size_t I>
+std::unique_ptr<Command> make_frame_command() {
+  return std::make_unique<FrameCommand>(kFrameEntries[I]);
+}
+
+template <std::size_t... I>
+std::vector<CommandRow> rows_of(std::index_sequence<I...>) {
+  return {CommandRow{.name = kFrameEntries[I].name,
+                     .arguments = kFrameEntries[I].arguments,
+                     .summary = kFrameEntries[I].summary,
+                     .details = kFrameEntries[I].details,
+                     .exit_statuses = kFrameEntries[I].exit_statuses,
+                     .takes_source = kFrameEntries[I].source,
+                     .make = make_frame_command<I>}...};
+}
+
 }  // namespace
 
-const std::vector<CommandEntry>& command_table() { return kCommands; }
-
-const CommandEntry* find_command(std::string_view name) {
-  for (const CommandEntry& entry : kCommands) {
-    if (entry.name == name) return &entry;
-  }
-  return nullptr;
+std::vector<CommandRow> frame_command_rows() {
+  return rows_of(std::make_index_sequence<std::size(kFrameEntries)>());
 }
 
-bool needs_sensor(const CommandRequest& request) {
-  const CommandEntry* entry = find_command(request.name);
-  return entry != nullptr && entry->scans != nullptr && entry->scans(request);
-}
-
-CommandOutput run_command(const CommandRequest& request, CommandMachine& machine) {
-  CommandOutput result;
-  const CommandEntry* entry = find_command(request.name);
-  if (entry == nullptr) return {kStatusUsage, "", "pelm: unknown command '" + request.name + "'\n"};
-  try {
-    entry->run(request, machine, result);
-  } catch (const Error& e) {
-    // Nothing half-done goes out: a failed command prints only its reason.
-    return {kStatusFailed, "", "pelm: " + std::string(e.what()) + "\n"};
-  }
-  return result;
+const CommandRequest* frame_request(const Command& command) {
+  const auto* frame = dynamic_cast<const FrameCommand*>(&command);
+  return frame != nullptr ? &frame->request() : nullptr;
 }
 
 }  // namespace pelm
