@@ -1,3 +1,4 @@
+#include "commands/calibration_commands.h"
 #include "commands/command.h"
 #include "commands/frame_commands.h"
 #include "commands/live_commands.h"
@@ -9,6 +10,7 @@ std::vector<CommandRow> every_row() {
   std::vector<CommandRow> rows = frame_command_rows();
   rows.push_back(live_row());
   rows.push_back(record_row());
+  rows.push_back(calibrate_row());
   return rows;
 }
 
