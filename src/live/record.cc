@@ -3,6 +3,7 @@
 #include <csignal>
 #include <memory>
 
+#include "calibration/calibration_file.h"
 #include "common/error.h"
 #include "control/error_words.h"
 #include "services/input_wait.h"
@@ -72,8 +73,15 @@ class Recorder {
 int run_record(const RecordOptions& options, SensorLink& sensor, FileSystem& files, InputWait& waits, WallClock& wall,
                const std::function<void(const std::string&)>& say) {
   std::unique_ptr<RecordingWriter> writer;
+  std::string calibration;
   try {
-    writer = std::make_unique<RecordingWriter>(files, options.output, Existing::kReplace);
+    if (!options.calibration.empty()) calibration = calibration_id(read_calibration(files, options.calibration));
+  } catch (const Error& error) {
+    say("cannot read the calibration " + options.calibration + ": " + error_words(error));
+    return kRecordFileFailed;
+  }
+  try {
+    writer = std::make_unique<RecordingWriter>(files, options.output, Existing::kReplace, calibration);
   } catch (const Error& error) {
     say("cannot create " + options.output + ": " + error_words(error));
     return kRecordFileFailed;

@@ -19,6 +19,7 @@ struct RecordOptions {
   Options source;
   std::optional<long> frames;  // -n N; without it, until Ctrl-C
   std::string output;          // -o FILE
+  std::string calibration;     // a calibration file the recording names; empty for none
   bool operator==(const RecordOptions&) const = default;
 };
 
