@@ -27,6 +27,7 @@
 #include "screen/console.h"
 #include "services/event_log.h"
 #include "system/exit_cleanup.h"
+#include "files/binary_file.h"
 #include "files/file_event_log.h"
 #include "screen/graphics.h"
 #include "picture/png_file.h"
@@ -218,6 +219,7 @@ int run_chosen(pelm::Command& command) {
         .pictures = [](const Screen& screen,
                        const std::string& path) { write_png_file(path, render_screen(screen, load_console_fonts())); },
         .ports = [] { return list_serial_ports(); },
+        .save_file = [](const std::string& path, std::span<const std::uint8_t> bytes) { write_file_atomically(path, bytes); },
         .say = [](std::string_view line) { std::fprintf(stderr, "%.*s\n", int(line.size()), line.data()); },
         .program = wiring.program ? &*wiring.program : nullptr,
         .out = {},

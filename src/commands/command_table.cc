@@ -2,6 +2,7 @@
 #include "commands/command.h"
 #include "commands/frame_commands.h"
 #include "commands/live_commands.h"
+#include "commands/plot_command.h"
 
 namespace pelm {
 namespace {
@@ -11,6 +12,7 @@ std::vector<CommandRow> every_row() {
   rows.push_back(live_row());
   rows.push_back(record_row());
   rows.push_back(calibrate_row());
+  rows.push_back(plot_row());
   return rows;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +24,9 @@ struct Screen;
 // a failure raises pelm::Error with a message that names what failed.
 using PictureWriter = std::function<void(const Screen& screen, const std::string& path)>;
 using PortLister = std::function<std::vector<SerialPortInfo>()>;
+// Puts the bytes in place of the file at `path` through the program's safe
+// path; a failure raises pelm::Error naming the file.
+using FileSaver = std::function<void(const std::string& path, std::span<const std::uint8_t> bytes)>;
 
 // What a command runs on: the machine's services as its needs asked for
 // them. main builds it in one place, for every command alike.
@@ -34,6 +39,7 @@ struct Session {
   InputWait& waits;  // the keys (with a terminal), the sensor line and the end signals
   PictureWriter pictures;
   PortLister ports;
+  FileSaver save_file = {};
   // One line on standard error at once, for a command that tells as it goes.
   std::function<void(std::string_view)> say;
   // The menu's machine on the terminal, for a command that needs one; else null.
