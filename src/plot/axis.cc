@@ -18,7 +18,7 @@ Ticks ticks_for(double low, double high, int wanted) {
   double step = power;
   for (const double factor : {1.0, 2.0, 5.0, 10.0}) {
     step = factor * power;
-    if (step >= rough) break;
+    if (step >= rough * (1.0 - 1e-9)) break;  // 0.6 / 6 is a hair above 0.1
   }
   Ticks ticks;
   ticks.step = step;
