@@ -22,8 +22,9 @@ Ticks ticks_for(double low, double high, int wanted) {
   }
   Ticks ticks;
   ticks.step = step;
-  ticks.low = std::floor(low / step) * step;
-  ticks.high = std::ceil(high / step) * step;
+  // A hair of slack, so that 3.3 / 0.1 = 32.99999 still starts at 3.3.
+  ticks.low = std::floor(low / step + 1e-9) * step;
+  ticks.high = std::ceil(high / step - 1e-9) * step;
   for (double at = ticks.low; at <= ticks.high + step * 1e-6; at += step) ticks.at.push_back(std::fabs(at) < step * 1e-9 ? 0.0 : at);
   return ticks;
 }
