@@ -60,6 +60,8 @@ const Goal kGoals[] = {
     {"floor: program's 160 byte wake-ups, % of line",      "BM_ByteWakeUpFloor",    "pct_of_line_per_frame",  Bound::kNone,    0,     "%"},
     {"PELM.DAT save, x line time",                         "BM_SaveFrameFile",      "time_x_line",            Bound::kNone,    0,     "x"},
     {"PELM.DAT load, x line time",                         "BM_LoadFrameFile",      "time_x_line",            Bound::kNone,    0,     "x"},
+    {"calibration applied to a frame",                     "BM_ApplyCalibration",   "us_per_frame",           Bound::kAtMost,  20,    "us"},
+    {"calibration applied, with the force figures",        "BM_ApplyCalibrationWithFigures", "us_per_frame",  Bound::kAtMost,  20,    "us"},
 };
 // clang-format on
 
