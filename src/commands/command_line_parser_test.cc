@@ -133,6 +133,9 @@ TEST(CommandLine, WrongCommandLinesExitWithUsageOnStderr) {
       {{"map", "good.dat", "-o", "-"}, "map writes a picture file", "usage: pelm map"},
       {{"relief", "-o", "x.png"}, "relief needs FILE", "usage: pelm relief"},
       {{"ports", "--simulate"}, "unknown option '--simulate'", "usage: pelm ports"},
+      {{"export", "r.csv"}, "export needs -o", "usage: pelm export RECORDING -o OUT.h5"},
+      {{"export", "-o", "r.h5"}, "export needs RECORDING", "usage: pelm export"},
+      {{"export", "a.csv", "b.csv", "-o", "r.h5"}, "unexpected argument 'b.csv'", "usage: pelm export"},
   };
   for (const Case& c : cases) {
     const CommandLine result = parse_command_line(c.args);

@@ -1,5 +1,6 @@
 #include "commands/calibration_commands.h"
 #include "commands/command.h"
+#include "commands/export_commands.h"
 #include "commands/frame_commands.h"
 #include "commands/live_commands.h"
 #include "commands/plot_command.h"
@@ -11,6 +12,7 @@ std::vector<CommandRow> every_row() {
   std::vector<CommandRow> rows = frame_command_rows();
   rows.push_back(live_row());
   rows.push_back(record_row());
+  rows.push_back(export_row());
   rows.push_back(calibrate_row());
   rows.push_back(plot_row());
   return rows;

@@ -16,7 +16,7 @@
 #include "system/exit_cleanup.h"
 #include "serial/own_terminal.h"
 #include "serial/port_errors.h"
-#include "system/signal_watch.h"
+#include "system/descriptor_wait.h"
 
 namespace pelm {
 namespace {
@@ -135,7 +135,7 @@ void PosixSerialPort::require_open() const {
 
 // False when the deadline passed first.
 bool PosixSerialPort::wait_for(short events, Deadline deadline) {
-  const short revents = deadline ? signals_.wait_until(fd_, events, *deadline) : signals_.wait(fd_, events);
+  const short revents = deadline ? waits_.wait_until(fd_, events, *deadline) : waits_.wait(fd_, events);
   if (revents == 0) return false;
   // A hang-up with data still readable lets the read take the data first.
   if ((revents & kLineDead) != 0 && (revents & events) == 0) {

@@ -52,6 +52,47 @@ std::string cell_name(std::size_t k) {
   return "r" + std::to_string(k / Frame::kDataCols + 1) + "c" + std::to_string(k % Frame::kDataCols + 1);
 }
 
+// A line that is a frame, read in one pass without splitting it first;
+// nothing for any line that is not, whose fault the full reading tells.
+std::optional<RecordedFrame> quick_frame(std::string_view line, bool calibrated) {
+  const std::size_t comma = line.find(',');
+  if (comma == std::string_view::npos) return std::nullopt;
+  const std::optional<LocalTime> time = parse_timestamp(line.substr(0, comma));
+  if (!time) return std::nullopt;
+  RecordedFrame frame;
+  frame.time = *time;
+  const char* at = line.data() + comma + 1;
+  const char* const end = line.data() + line.size();
+  const auto digit = [&](unsigned& d) { return at < end && (d = static_cast<unsigned>(*at - '0')) <= 9; };
+  for (std::size_t k = 0; k < Frame::kDataCells; ++k) {
+    unsigned value = 0;
+    unsigned d = 0;
+    if (!digit(value)) return std::nullopt;
+    ++at;
+    if (digit(d)) {
+      value = value * 10 + d;
+      ++at;
+      if (digit(d)) {
+        value = value * 10 + d;
+        ++at;
+        if (digit(d) || value > 255) return std::nullopt;
+      }
+    }
+    frame.values[k] = static_cast<std::uint8_t>(value);
+    if (k + 1 == Frame::kDataCells) {
+      if (!calibrated) return at == end ? std::optional<RecordedFrame>(frame) : std::nullopt;
+      if (at == end || *at != ',') return std::nullopt;
+      const std::string_view id(at + 1, static_cast<std::size_t>(end - at - 1));
+      if (!is_calibration_id(id)) return std::nullopt;
+      frame.calibration = std::string(id);
+      return frame;
+    }
+    if (at == end || *at != ',') return std::nullopt;
+    ++at;
+  }
+  return std::nullopt;
+}
+
 std::vector<std::string_view> fields_of(std::string_view line) {
   std::vector<std::string_view> fields;
   fields.reserve(kFields);
@@ -123,6 +164,8 @@ std::string recording_line(const RecordedFrame& frame) {
 }
 
 std::variant<RecordedFrame, std::string> parse_recording_line(std::string_view line, bool calibrated) {
+  // Long recordings are read line after line: the common case goes first.
+  if (std::optional<RecordedFrame> frame = quick_frame(without_cr(line), calibrated)) return *frame;
   const std::vector<std::string_view> fields = fields_of(without_cr(line));
   const std::size_t expected = calibrated ? kFields + 1 : kFields;
   if (fields.size() != expected) {
