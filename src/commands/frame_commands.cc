@@ -343,7 +343,9 @@ class FrameCommand final : public Command {
       throw UsageError(std::string(entry_.name) + " writes a picture file: -o needs its name");
     }
     if (request_.csv && request_.json) throw UsageError("--csv and --json do not go together");
-    if (options.given("--calibration") && !request_.json) throw UsageError("--calibration gives its figures with --json");
+    if (entry_.calibration && options.given("--calibration") && !request_.json) {
+      throw UsageError("--calibration gives its figures with --json");
+    }
     if (entry_.tolerance) request_.tolerance_percent = tolerance_of(options, tolerance_);
     if (entry_.source) request_.options = source_options(options, source_);
   }

@@ -94,7 +94,7 @@ constexpr const char* kPorts = "dev/serial/by-id/usb-FTDI_FT232R_A50285BI-if00-p
 
 TEST_F(Completion, PelmCompletesCommandsOptionsAndTheirValues) {
   expect_replies({
-      {"_pelm", "pelm ", "compare edge export live map ports record relief scan"},
+      {"_pelm", "pelm ", "calibrate compare edge export live map plot ports record relief scan"},
       {"_pelm", "pelm re", "record relief"},
       {"_pelm", "pelm --", "--display --graphics --help --log --port --simulate --timeout --version"},
       {"_pelm", "pelm --port ", kPorts},  // no virtual consoles, no /dev/tty
@@ -111,7 +111,8 @@ TEST_F(Completion, PelmCompletesCommandsOptionsAndTheirValues) {
 
 TEST_F(Completion, EachCommandOffersItsOwnOptionsAndFiles) {
   expect_replies({
-      {"_pelm", "pelm scan -", "--csv --help --json --log --output --port --simulate --timeout -h -o"},
+      {"_pelm", "pelm scan -", "--calibration --csv --help --json --log --output --port --simulate --timeout -h -o"},
+      {"_pelm", "pelm scan --calibration g", "good.dat"},
       {"_pelm", "pelm scan --output g", "good.dat"},
       {"_pelm", "pelm scan ", ""},
       {"_pelm", "pelm compare ", "dev good.dat map.png new.dat"},  // folders too,
@@ -122,18 +123,24 @@ TEST_F(Completion, EachCommandOffersItsOwnOptionsAndFiles) {
       {"_pelm", "pelm relief good.dat -o m", "map.png"},
       {"_pelm", "pelm map -", "--help --output -h -o"},
       {"_pelm", "pelm ports -", "--help -h"},
-      {"_pelm", "pelm live --", "--help --log --port --replay --scale --simulate --speed --tare --timeout"},
+      {"_pelm", "pelm live --", "--calibration --help --log --port --replay --scale --simulate --speed --tare --timeout"},
       {"_pelm", "pelm live --scale ", "auto fixed"},
       {"_pelm", "pelm live --replay g", "good.dat"},
-      {"_pelm", "pelm record -", "--frames --help --log --output --port --simulate --timeout -h -n -o"},
+      {"_pelm", "pelm record -", "--calibration --frames --help --log --output --port --simulate --timeout -h -n -o"},
       {"_pelm", "pelm record -n ", ""},
+      {"_pelm", "pelm calibrate --",
+       "--frames --help --level --levels --log --output --pad --port --scale-to-weight --simulate --timeout --weight"},
+      {"_pelm", "pelm calibrate --pad ", ""},
+      {"_pelm", "pelm plot -", "--calibration --help --output -h -o"},
   });
 }
 
 TEST_F(Completion, SensorCompletesOptionsAndTheFilesOfReplay) {
   expect_replies({
       {"_pelm_sensor", "pelm-sensor --",
-       "--angle --fast --hangup-after --help --link --offset --replay --seed --silent"},
+       "--angle --fast --gains --hangup-after --help --link --load --next-load-on-enter --offset --print-truth --replay "
+       "--seed --silent"},
+      {"_pelm_sensor", "pelm-sensor --load ", ""},
       {"_pelm_sensor", "pelm-sensor --replay g", "good.dat"},
       {"_pelm_sensor", "pelm-sensor --replay good.dat n", "new.dat"},
       {"_pelm_sensor", "pelm-sensor --seed ", ""},
