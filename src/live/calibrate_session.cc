@@ -177,18 +177,18 @@ int run_calibrate_session(const CalibrateOptions& options, Program& program, Inp
   } catch (const Error& error) {
     report = "the sensor was lost: " + error_words(error) + "; nothing written\n";
     session.show_failure("the sensor was lost: " + error_words(error));
-    return 3;
+    return kCalibrationFailed;
   } catch (const CalibrationError& error) {
     report = std::string(error.what()) + "; nothing written\n";
     session.show_failure(error.what());
-    return 3;
+    return kCalibrationFailed;
   }
   try {
     write_calibration(program.files, options.output, calibration);
   } catch (const Error& error) {
     report = "cannot write " + options.output + ": " + error_words(error) + "\n";
     session.show_failure("cannot write " + options.output + ": " + error_words(error));
-    return 3;
+    return kCalibrationFailed;
   }
   const std::vector<std::string> summary = calibration_summary(calibration, options.output);
   for (const std::string& line : summary) report += line + "\n";

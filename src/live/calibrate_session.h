@@ -18,9 +18,9 @@ struct CalibrateOptions {
   bool operator==(const CalibrateOptions&) const = default;
 };
 
-// Exit statuses of an interactive calibration besides 0 (written) and 3
-// (the sensor was lost, or the file cannot be written).
+// Exit statuses of an interactive calibration besides 0 (written).
 inline constexpr int kCalibrationCancelled = 1;
+inline constexpr int kCalibrationFailed = 3;  // the sensor was lost, or the file cannot be written
 
 // `pelm calibrate` at a terminal: asks for the pad's name, then guides the
 // operator through the levels ("apply 20 kPa over the whole pad, then press
