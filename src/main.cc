@@ -38,6 +38,7 @@
 #include "system/real_clock.h"
 #include "picture/screen_renderer.h"
 #include "serial/serial_ports.h"
+#include "system/host_name.h"
 #include "system/signal_watch.h"
 #include "terminal/check.h"
 #include "terminal/device.h"
@@ -219,8 +220,12 @@ int run_chosen(pelm::Command& command) {
         .pictures = [](const Screen& screen,
                        const std::string& path) { write_png_file(path, render_screen(screen, load_console_fonts())); },
         .ports = [] { return list_serial_ports(); },
-        .save_file = [](const std::string& path, std::span<const std::uint8_t> bytes) { write_file_atomically(path, bytes); },
+        .write_file = [](const std::string& path,
+                         std::span<const std::uint8_t> bytes) { write_file_atomically(path, bytes); },
+        .host = host_name(),
         .say = [](std::string_view line) { std::fprintf(stderr, "%.*s\n", int(line.size()), line.data()); },
+        .print = needs.terminal ? std::function<void(std::string_view)>()
+                                : [](std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); },
         .program = wiring.program ? &*wiring.program : nullptr,
         .out = {},
         .err = {},

@@ -107,10 +107,12 @@ struct CalibrationCommands : ::testing::Test {
         .waits = timeline,
         .pictures = {},
         .ports = {},
-        .save_file = [this](const std::string& path, std::span<const std::uint8_t> bytes) {
+        .write_file = [this](const std::string& path, std::span<const std::uint8_t> bytes) {
           saved[path].assign(bytes.begin(), bytes.end());
         },
+        .host = {},
         .say = {},
+        .print = {},
         .program = nullptr,
         .out = {},
         .err = {},

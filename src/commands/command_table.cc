@@ -4,6 +4,7 @@
 #include "commands/frame_commands.h"
 #include "commands/live_commands.h"
 #include "commands/plot_command.h"
+#include "commands/station_rows.h"
 
 namespace pelm {
 namespace {
@@ -13,6 +14,7 @@ std::vector<CommandRow> every_row() {
   rows.push_back(live_row());
   rows.push_back(record_row());
   rows.push_back(export_row());
+  for (CommandRow& row : station_command_rows()) rows.push_back(std::move(row));
   rows.push_back(calibrate_row());
   rows.push_back(plot_row());
   return rows;

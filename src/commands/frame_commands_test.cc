@@ -72,7 +72,10 @@ struct FakeMachine {
               pictures.emplace_back(screen, path);
             },
         .ports = [this] { return ports_present; },
+        .write_file = {},
+        .host = {},
         .say = {},
+        .print = {},
         .program = nullptr,
         .out = {},
         .err = {},

@@ -1,5 +1,6 @@
 #include "commands/plot_command.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -8,10 +9,12 @@
 #include "calibration/recording_series.h"
 #include "commands/session.h"
 #include "common/error.h"
-#include "plot/plot.h"
+#include "chart/chart.h"
 
 namespace pelm {
 namespace {
+
+constexpr int kWidth = 1200, kHeight = 600;
 
 constexpr CommandRow kPlotRow{
     .name = "plot",
@@ -20,30 +23,47 @@ constexpr CommandRow kPlotRow{
     .details = "Draws the recording into the PNG picture OUT.png: on the left the total\n"
                "force in newtons against time (without --calibration, the sum of the\n"
                "counts), on the right the path of the centre of force over the pad (of\n"
-               "the counts without a calibration), from a hollow ring to a filled one.\n"
+               "the counts without a calibration), from its start (a dot) to its end (a\n"
+               "cross).\n"
                "Any calibration can be applied to any recording; a recording that names\n"
                "another one is said so on standard error.",
 };
 
-plot::LineChart time_chart(const RecordingSeries& series, bool calibrated) {
-  plot::LineChart chart;
+chart::Chart time_chart(const RecordingSeries& series, bool calibrated) {
+  chart::Chart chart;
   chart.title = calibrated ? "Total force" : "Sum of counts";
-  chart.x_title = "time (s)";
-  chart.y_title = calibrated ? "N" : "counts";
-  chart.y_low = 0.0;
-  for (const RecordingSample& sample : series.samples) chart.points.push_back({sample.seconds, sample.total});
+  chart.x.title = "time (s)";
+  chart.y.title = calibrated ? "N" : "counts";
+  chart.y.low = 0.0;
+  chart::Series line;
+  double most = 0.0;
+  for (const RecordingSample& sample : series.samples) {
+    line.points.push_back({sample.seconds, sample.total});
+    most = std::max(most, sample.total);
+  }
+  if (most > 0.0) chart.y.high = most * 1.1;  // room above the line
+  chart.series.push_back(std::move(line));
   return chart;
 }
 
-plot::GridPath centre_path(const RecordingSeries& series, bool calibrated) {
-  plot::GridPath path;
-  path.title = calibrated ? "Centre of force" : "Centre of the counts";
-  path.rows = Frame::kDataRows;
-  path.cols = Frame::kDataCols;
+// The pad as it lies: row 1 at the top, the columns across.
+chart::Chart centre_chart(const RecordingSeries& series, bool calibrated) {
+  chart::Chart chart;
+  chart.title = calibrated ? "Centre of force" : "Centre of the counts";
+  chart.x = {.title = "column", .low = 0.5, .high = Frame::kDataCols + 0.5};
+  chart.y = {.title = "row", .low = 0.5, .high = Frame::kDataRows + 0.5, .downward = true};
+  chart::Series path{.label = "", .points = {}, .mark = chart::Mark::kLine, .colour = chart::kRed};
   for (const RecordingSample& sample : series.samples) {
-    if (sample.row && sample.col) path.path.push_back({*sample.col, *sample.row});
+    if (sample.row && sample.col) path.points.push_back({*sample.col, *sample.row});
   }
-  return path;
+  if (!path.points.empty()) {
+    chart.series.push_back({.label = "start", .points = {path.points.front()}, .mark = chart::Mark::kDots,
+                            .colour = chart::kGreen});
+    chart.series.push_back({.label = "end", .points = {path.points.back()}, .mark = chart::Mark::kCrosses,
+                            .colour = chart::kBlack});
+  }
+  chart.series.insert(chart.series.begin(), std::move(path));
+  return chart;
 }
 
 class PlotCommand final : public Command {
@@ -75,9 +95,10 @@ class PlotCommand final : public Command {
                      (calibration ? "; plotted under " + calibration_id(*calibration) : "; plotted as counts") + "\n";
     }
     const bool calibrated = calibration.has_value();
-    const std::vector<std::uint8_t> png = plot::png_of(time_chart(series, calibrated), centre_path(series, calibrated));
+    const std::vector<std::uint8_t> png =
+        chart::png_of({time_chart(series, calibrated), centre_chart(series, calibrated)}, kWidth, kHeight);
     try {
-      session.save_file(request_.output, png);
+      session.write_file(request_.output, png);
     } catch (const Error& e) {
       throw Error(e.code(), naming(request_.output, e.what()));
     }

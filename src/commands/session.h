@@ -24,9 +24,6 @@ struct Screen;
 // a failure raises pelm::Error with a message that names what failed.
 using PictureWriter = std::function<void(const Screen& screen, const std::string& path)>;
 using PortLister = std::function<std::vector<SerialPortInfo>()>;
-// Puts the bytes in place of the file at `path` through the program's safe
-// path; a failure raises pelm::Error naming the file.
-using FileSaver = std::function<void(const std::string& path, std::span<const std::uint8_t> bytes)>;
 
 // What a command runs on: the machine's services as its needs asked for
 // them. main builds it in one place, for every command alike.
@@ -39,9 +36,17 @@ struct Session {
   InputWait& waits;  // the keys (with a terminal), the sensor line and the end signals
   PictureWriter pictures;
   PortLister ports;
-  FileSaver save_file = {};
+  // Puts a file's bytes in place of `path` in one step, safely on disk (a
+  // chart); raises pelm::Error naming the file.
+  std::function<void(const std::string& path, std::span<const std::uint8_t> bytes)> write_file;
+  // This computer's name, the station's name unless one is given.
+  std::string host;
   // One line on standard error at once, for a command that tells as it goes.
   std::function<void(std::string_view)> say;
+  // Standard output at once, for a command without a terminal whose output
+  // may be longer than is worth holding (a history's list); empty where
+  // standard output waits for the command's end.
+  std::function<void(std::string_view)> print;
   // The menu's machine on the terminal, for a command that needs one; else null.
   Program* program = nullptr;
   // What goes to standard output and standard error once the command has

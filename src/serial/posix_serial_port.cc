@@ -17,6 +17,7 @@
 #include "serial/own_terminal.h"
 #include "serial/port_errors.h"
 #include "system/descriptor_wait.h"
+#include "system/write_all.h"
 
 namespace pelm {
 namespace {
@@ -146,17 +147,8 @@ bool PosixSerialPort::wait_for(short events, Deadline deadline) {
 
 void PosixSerialPort::write(std::span<const std::uint8_t> bytes) {
   require_open();
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
-    if (n > 0) {
-      done += static_cast<std::size_t>(n);
-    } else if (n < 0 && errno == EAGAIN) {
-      wait_for(POLLOUT, std::nullopt);
-    } else if (n < 0 && errno != EINTR) {
-      throw port_io_error(device_, "cannot write to", std::strerror(errno));
-    }
-  }
+  const int error = write_all(fd_, std::as_bytes(bytes), [this] { wait_for(POLLOUT, std::nullopt); });
+  if (error != 0) throw port_io_error(device_, "cannot write to", std::strerror(error));
 }
 
 std::optional<std::uint8_t> PosixSerialPort::read_byte_within(std::chrono::milliseconds limit) {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "sim/pad_load.h"
-#include "sim/raw_frame.h"
+#include "sim/frame_source.h"
 
 namespace pelm::sim {
 

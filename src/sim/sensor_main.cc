@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
       return 0;
     }
     for (const std::string& file : line.replay_files) {
-      for (const RawFrame& frame : load_replay_file(file)) line.options.replay.push_back(frame);
+      for (const pelm::RawFrame& frame : load_replay_file(file)) line.options.replay.push_back(frame);
     }
   } catch (const UsageError& e) {
     return usage_error(e.what());

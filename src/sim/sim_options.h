@@ -8,8 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "sim/frame_source.h"
+#include "sim/line_frames.h"
 #include "sim/pad_model.h"
-#include "sim/raw_frame.h"
 
 namespace pelm::sim {
 
@@ -25,6 +26,8 @@ struct SimOptions {
   // a USB adapter does when it is pulled out; empty for none.
   std::string link;
   std::uint32_t seed = 1;
+  // Parts as a production line brings them (--line, --defects, --hold, --gap).
+  std::optional<LineOptions> line;
   PadOptions pad;  // a pad with the faults of a real one, under the loads given
 };
 

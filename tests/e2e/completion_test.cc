@@ -94,8 +94,9 @@ constexpr const char* kPorts = "dev/serial/by-id/usb-FTDI_FT232R_A50285BI-if00-p
 
 TEST_F(Completion, PelmCompletesCommandsOptionsAndTheirValues) {
   expect_replies({
-      {"_pelm", "pelm ", "calibrate compare edge export live map plot ports record relief scan"},
-      {"_pelm", "pelm re", "record relief"},
+      {"_pelm", "pelm ",
+       "calibrate compare edge export history inspect live map plot ports record reference relief replay-inspection scan"},
+      {"_pelm", "pelm re", "record reference relief replay-inspection"},
       {"_pelm", "pelm --", "--display --graphics --help --log --port --simulate --timeout --version"},
       {"_pelm", "pelm --port ", kPorts},  // no virtual consoles, no /dev/tty
       {"_pelm", "pelm --port = ", kPorts},
@@ -132,14 +133,19 @@ TEST_F(Completion, EachCommandOffersItsOwnOptionsAndFiles) {
        "--frames --help --level --levels --log --output --pad --port --scale-to-weight --simulate --timeout --weight"},
       {"_pelm", "pelm calibrate --pad ", ""},
       {"_pelm", "pelm plot -", "--calibration --help --output -h -o"},
+      {"_pelm", "pelm reference ", "create export import list show"},
+      {"_pelm", "pelm reference create bracket g", "good.dat"},
+      {"_pelm", "pelm inspect --reference bracket n", "new.dat"},
+      {"_pelm", "pelm history --verdict ", "fail pass"},
+      {"_pelm", "pelm history --plot m", "map.png"},
   });
 }
 
 TEST_F(Completion, SensorCompletesOptionsAndTheFilesOfReplay) {
   expect_replies({
       {"_pelm_sensor", "pelm-sensor --",
-       "--angle --fast --gains --hangup-after --help --link --load --next-load-on-enter --offset --print-truth --replay "
-       "--seed --silent"},
+       "--angle --defects --fast --gains --gap --hangup-after --help --hold --line --link --load --next-load-on-enter "
+       "--offset --print-truth --replay --seed --silent"},
       {"_pelm_sensor", "pelm-sensor --load ", ""},
       {"_pelm_sensor", "pelm-sensor --replay g", "good.dat"},
       {"_pelm_sensor", "pelm-sensor --replay good.dat n", "new.dat"},
