@@ -10,7 +10,8 @@
 namespace pelm {
 
 // JSON from outside (a file someone gave us) is read within limits, so that
-// no text, however long or deep, costs more than they allow.
+// no text, however long or deep, costs more than they allow. The parsing is
+// nlohmann's (non-recursive); this is the program's view of it.
 struct JsonLimits {
   std::size_t max_bytes = std::size_t{1} << 20;  // of the whole text
   int max_depth = 16;                            // arrays and objects within each other
@@ -18,7 +19,8 @@ struct JsonLimits {
   std::size_t max_values = 200000;               // in the whole text
 };
 
-// What is wrong with a text read as JSON; `offset` counts bytes from 0.
+// What is wrong with a text read as JSON; `offset` is the byte (from 0)
+// the reading stopped at, for text that is no JSON; 0 for a limit passed.
 struct JsonError : std::runtime_error {
   JsonError(std::size_t at, const std::string& what)
       : std::runtime_error("byte " + std::to_string(at) + ": " + what), offset(at) {}

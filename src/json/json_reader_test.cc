@@ -27,16 +27,18 @@ TEST(JsonReader, ReadsEveryKindOfValue) {
   EXPECT_EQ(doc.members().front().first, "pad");  // the text's order
 }
 
+// The offset is the byte the reading stopped at; 0 where a rule of ours
+// (keys once, numbers within a double) refused the text.
 TEST(JsonReader, RefusesWhatIsNoJsonAndSaysWhere) {
   struct Case {
     const char* text;
     std::size_t offset;
   } cases[] = {
-      {"", 0},          {"[1,]", 3},       {"[1 2]", 3},        {"{\"a\":1,\"a\":2}", 7},
+      {"", 0},          {"[1,]", 3},       {"[1 2]", 3},        {"{\"a\":1,\"a\":2}", 0},
       {"01", 1},        {"1.", 2},         {"-", 1},            {"1e", 2},
-      {"+1", 0},        {"1e999", 5},      {"\"\\x\"", 2},      {"\"a\x01\"", 2},
-      {"\"abc", 4},     {"tru", 0},        {"[1] x", 4},        {"\"\\ud800\"", 7},
-      {"\"\\udc00\"", 7}, {"\"\\u12g4\"", 6}, {"{1:2}", 1},      {"NaN", 0},
+      {"+1", 0},        {"1e999", 0},      {"\"\\x\"", 2},      {"\"a\x01\"", 2},
+      {"\"abc", 4},     {"tru", 3},        {"[1] x", 4},        {"\"\\ud800\"", 7},
+      {"\"\\udc00\"", 6}, {"\"\\u12g4\"", 5}, {"{1:2}", 1},      {"NaN", 0},
   };
   for (const Case& c : cases) {
     try {
