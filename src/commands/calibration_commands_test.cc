@@ -9,6 +9,7 @@
 #include "commands/command_line_parser.h"
 #include "commands/plot_command.h"
 #include "commands/session.h"
+#include "fakes/fake_standard_output.h"
 #include "fakes/fake_timeline.h"
 #include "json/json_reader.h"
 #include "picture/png_file.h"
@@ -54,6 +55,29 @@ TEST(CalibrateCommandLine, TakesTheTerminalWayAndTheRecordingsWay) {
   EXPECT_FALSE(command_of(recorded)->needs().sensor);
 }
 
+// pelm.conf's calibration stands in for --calibration, and the option goes
+// over it.
+TEST(CalibrateCommandLine, TheConfiguredCalibrationIsTheDefault) {
+  Options configured;
+  configured.calibration = "/home/ann/pad.json";
+  const auto calibration_of = [&](const Args& args) -> std::string {
+    const CommandLine line = parse_command_line(args, configured);
+    if (const CommandRequest* scan = frame_request_of(line)) return scan->calibration;
+    if (const LiveOptions* live = live_request_of(line)) return live->calibration;
+    if (const RecordOptions* record = record_request_of(line)) return record->calibration;
+    const Command* command = command_of(line);
+    const PlotRequest* plot = command != nullptr ? plot_request_of(*command) : nullptr;
+    return plot != nullptr ? plot->calibration : "(no command)";
+  };
+  EXPECT_EQ(calibration_of({"scan", "--json"}), "/home/ann/pad.json");
+  EXPECT_EQ(calibration_of({"scan"}), "");  // the figures come with --json only
+  EXPECT_EQ(calibration_of({"live"}), "/home/ann/pad.json");
+  EXPECT_EQ(calibration_of({"record", "-o", "r.csv"}), "/home/ann/pad.json");
+  EXPECT_EQ(calibration_of({"plot", "r.csv", "-o", "p.png"}), "/home/ann/pad.json");
+  EXPECT_EQ(calibration_of({"plot", "r.csv", "-o", "p.png", "--calibration", "other.json"}), "other.json");
+  EXPECT_EQ(calibration_of({"live", "--calibration", "other.json"}), "other.json");
+}
+
 TEST(CalibrateCommandLine, RefusesWhatMakesNoCalibration) {
   const Args bad[] = {
       {"calibrate"},
@@ -92,6 +116,7 @@ struct CalibrationCommands : ::testing::Test {
   TestProgram t;
   FakeTimeline timeline;
   std::map<std::string, std::vector<std::uint8_t>> saved;
+  FakeStandardOutput standard_output;
 
   CommandOutput run(const Args& args) {
     const CommandLine line = parse_command_line(args);
@@ -106,6 +131,7 @@ struct CalibrationCommands : ::testing::Test {
         .wall = timeline,
         .waits = timeline,
         .pictures = {},
+        .picture_bytes = {},
         .ports = {},
         .write_file = [this](const std::string& path, std::span<const std::uint8_t> bytes) {
           saved[path].assign(bytes.begin(), bytes.end());
@@ -113,6 +139,7 @@ struct CalibrationCommands : ::testing::Test {
         .host = {},
         .say = {},
         .print = {},
+        .standard_output = standard_output,
         .program = nullptr,
         .out = {},
         .err = {},

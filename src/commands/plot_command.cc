@@ -81,6 +81,7 @@ class PlotCommand final : public Command {
     if (!options.given("-o")) throw UsageError("plot needs -o and the file to write");
     if (request_.output == "-") throw UsageError("plot writes a picture file: -o needs its name");
     request_.recording = files_[0];
+    if (!options.given("--calibration")) request_.calibration = options.defaults().calibration;
   }
 
   CommandNeeds needs() const override { return {}; }

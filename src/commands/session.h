@@ -11,6 +11,7 @@
 
 namespace pelm {
 
+class AppendingFile;
 class ErrorTrap;
 class EventLog;
 class FileSystem;
@@ -23,6 +24,8 @@ struct Screen;
 // Draws a screen model as a picture file at `path` (the page of its mode);
 // a failure raises pelm::Error with a message that names what failed.
 using PictureWriter = std::function<void(const Screen& screen, const std::string& path)>;
+// The same picture as the bytes of a PNG file, for standard output.
+using PictureEncoder = std::function<std::string(const Screen& screen)>;
 using PortLister = std::function<std::vector<SerialPortInfo>()>;
 
 // What a command runs on: the machine's services as its needs asked for
@@ -35,6 +38,7 @@ struct Session {
   WallClock& wall;
   InputWait& waits;  // the keys (with a terminal), the sensor line and the end signals
   PictureWriter pictures;
+  PictureEncoder picture_bytes;
   PortLister ports;
   // Puts a file's bytes in place of `path` in one step, safely on disk (a
   // chart); raises pelm::Error naming the file.
@@ -47,6 +51,9 @@ struct Session {
   // may be longer than is worth holding (a history's list); empty where
   // standard output waits for the command's end.
   std::function<void(std::string_view)> print;
+  // Lines to standard output at once, each in one piece, for a command
+  // that writes as it goes (pelm record -o -).
+  AppendingFile& standard_output;
   // The menu's machine on the terminal, for a command that needs one; else null.
   Program* program = nullptr;
   // What goes to standard output and standard error once the command has

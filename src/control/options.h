@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace pelm {
 
@@ -13,6 +14,7 @@ struct Options {
   double timeout_seconds = 5.0;     // --timeout: a reply that stops this long is error 24; 0 never
   std::string graphics = "auto";    // --graphics auto|sixel|kitty|braille
   std::string display = "terminal"; // --display terminal|window
+  std::string calibration;          // pelm.conf's calibration: --calibration where none is given
   bool operator==(const Options&) const = default;
 };
 
@@ -25,5 +27,9 @@ struct EarlyExit {
 };
 
 inline constexpr int kUsageError = 2;
+
+// The values --graphics and --display take, and pelm.conf's keys of those names.
+inline constexpr std::string_view kGraphicsKinds[] = {"auto", "sixel", "kitty", "braille"};
+inline constexpr std::string_view kDisplayKinds[] = {"terminal", "window"};
 
 }  // namespace pelm

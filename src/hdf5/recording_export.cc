@@ -67,15 +67,20 @@ void describe(Hdf5MemoryFile& file, const ChunkedWriter& writer) {
 
 }  // namespace
 
-std::int64_t export_hdf5(const FrameSupply& next, const std::string& path) {
+std::vector<std::uint8_t> hdf5_image(const FrameSupply& next, std::int64_t& frames) {
   Hdf5MemoryFile file;
   ChunkedWriter writer(file);
   while (const std::optional<RecordedFrame> frame = next()) writer.add(*frame);
   writer.flush();
   describe(file, writer);
-  const std::vector<std::uint8_t> image = file.image();
-  write_file_atomically(path, image);
-  return static_cast<std::int64_t>(writer.frames());
+  frames = static_cast<std::int64_t>(writer.frames());
+  return file.image();
+}
+
+std::int64_t export_hdf5(const FrameSupply& next, const std::string& path) {
+  std::int64_t frames = 0;
+  write_file_atomically(path, hdf5_image(next, frames));
+  return frames;
 }
 
 }  // namespace pelm

@@ -223,7 +223,12 @@ std::string recording_file_name(const LocalTime& time) {
 }
 
 RecordingWriter::RecordingWriter(FileSystem& files, const std::string& name, Existing existing, std::string calibration)
-    : file_(files.create_appending(name, existing)), calibration_(std::move(calibration)) {
+    : owned_(files.create_appending(name, existing)), file_(owned_.get()), calibration_(std::move(calibration)) {
+  file_->append_line(recording_header(!calibration_.empty()));
+}
+
+RecordingWriter::RecordingWriter(AppendingFile& lines, std::string calibration)
+    : file_(&lines), calibration_(std::move(calibration)) {
   file_->append_line(recording_header(!calibration_.empty()));
 }
 
