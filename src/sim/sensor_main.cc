@@ -8,6 +8,7 @@
 
 #include "sim/device_link.h"
 #include "sim/frame_replay.h"
+#include "sim/pad_model.h"
 #include "sim/pty.h"
 #include "sim/sensor_server.h"
 #include "sim/sim_options.h"
@@ -30,6 +31,11 @@ int main(int argc, char** argv) {
     line = parse_sensor_command_line(std::vector<std::string_view>(argv + 1, argv + argc));
     if (line.help) {
       std::cout << sensor_usage();
+      return 0;
+    }
+    if (line.options.pad.print_truth) {
+      const PadModel pad(line.options.seed, line.options.pad.gain_spread);
+      std::cout << truth_json(pad, line.options.pad.loads) << std::endl;
       return 0;
     }
     for (const std::string& file : line.replay_files) {

@@ -10,6 +10,7 @@
 
 #include "sim/frame_source.h"
 #include "sim/line_frames.h"
+#include "sim/pad_model.h"
 
 namespace pelm::sim {
 
@@ -27,6 +28,7 @@ struct SimOptions {
   std::uint32_t seed = 1;
   // Parts as a production line brings them (--line, --defects, --hold, --gap).
   std::optional<LineOptions> line;
+  PadOptions pad;  // a pad with the faults of a real one, under the loads given
 };
 
 // The frames the options ask for: replayed ones, or generated parts.
@@ -41,6 +43,9 @@ struct SensorCommandLine {
   std::vector<std::string> replay_files;  // still to be loaded into options.replay
   bool help = false;
 };
+
+// The pad's options from their words (--gains, each --load); throws UsageError.
+void read_pad_options(PadOptions& pad, const std::string& gains, const std::vector<std::string>& loads);
 
 // The options of the stand-alone sensor program; throws UsageError.
 SensorCommandLine parse_sensor_command_line(const std::vector<std::string_view>& args);

@@ -9,6 +9,16 @@ namespace {
 using namespace std::chrono;
 
 constexpr std::size_t kFields = 1 + Frame::kDataCells;
+constexpr std::string_view kCalibrationColumn = ",calibration";
+
+// An id as the calibration makes it: hex digits, within the longest.
+bool is_calibration_id(std::string_view field) {
+  if (field.size() > kLongestCalibrationId) return false;
+  for (const char c : field) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
+}
 
 std::string_view without_cr(std::string_view line) {
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
@@ -44,7 +54,7 @@ std::string cell_name(std::size_t k) {
 
 // A line that is a frame, read in one pass without splitting it first;
 // nothing for any line that is not, whose fault the full reading tells.
-std::optional<RecordedFrame> quick_frame(std::string_view line) {
+std::optional<RecordedFrame> quick_frame(std::string_view line, bool calibrated) {
   const std::size_t comma = line.find(',');
   if (comma == std::string_view::npos) return std::nullopt;
   const std::optional<LocalTime> time = parse_timestamp(line.substr(0, comma));
@@ -69,7 +79,14 @@ std::optional<RecordedFrame> quick_frame(std::string_view line) {
       }
     }
     frame.values[k] = static_cast<std::uint8_t>(value);
-    if (k + 1 == Frame::kDataCells) return at == end ? std::optional<RecordedFrame>(frame) : std::nullopt;
+    if (k + 1 == Frame::kDataCells) {
+      if (!calibrated) return at == end ? std::optional<RecordedFrame>(frame) : std::nullopt;
+      if (at == end || *at != ',') return std::nullopt;
+      const std::string_view id(at + 1, static_cast<std::size_t>(end - at - 1));
+      if (!is_calibration_id(id)) return std::nullopt;
+      frame.calibration = std::string(id);
+      return frame;
+    }
     if (at == end || *at != ',') return std::nullopt;
     ++at;
   }
@@ -89,13 +106,17 @@ std::vector<std::string_view> fields_of(std::string_view line) {
 
 }  // namespace
 
-std::string recording_header() {
+std::string recording_header(bool calibrated) {
   std::string header = "time";
   for (std::size_t k = 0; k < Frame::kDataCells; ++k) header += "," + cell_name(k);
-  return header;
+  return calibrated ? header + std::string(kCalibrationColumn) : header;
 }
 
-bool is_recording_header(std::string_view line) { return without_cr(line) == recording_header(); }
+bool is_calibrated_header(std::string_view line) { return without_cr(line) == recording_header(true); }
+
+bool is_recording_header(std::string_view line) {
+  return without_cr(line) == recording_header() || is_calibrated_header(line);
+}
 
 std::string timestamp_text(const LocalTime& time) {
   const auto local = time.utc + time.offset;
@@ -138,15 +159,18 @@ std::string recording_line(const RecordedFrame& frame) {
     line += ',';
     line += std::to_string(value);
   }
+  if (!frame.calibration.empty()) line += "," + frame.calibration;
   return line;
 }
 
-std::variant<RecordedFrame, std::string> parse_recording_line(std::string_view line) {
+std::variant<RecordedFrame, std::string> parse_recording_line(std::string_view line, bool calibrated) {
   // Long recordings are read line after line: the common case goes first.
-  if (std::optional<RecordedFrame> frame = quick_frame(without_cr(line))) return *frame;
+  if (std::optional<RecordedFrame> frame = quick_frame(without_cr(line), calibrated)) return *frame;
   const std::vector<std::string_view> fields = fields_of(without_cr(line));
-  if (fields.size() != kFields) {
-    return "a frame has a time and 160 values, this line has " + std::to_string(fields.size()) + " fields";
+  const std::size_t expected = calibrated ? kFields + 1 : kFields;
+  if (fields.size() != expected) {
+    return std::string(calibrated ? "a frame has a time, 160 values and a calibration" : "a frame has a time and 160 values") +
+           ", this line has " + std::to_string(fields.size()) + " fields";
   }
   RecordedFrame frame;
   const std::optional<LocalTime> time = parse_timestamp(fields[0]);
@@ -157,12 +181,17 @@ std::variant<RecordedFrame, std::string> parse_recording_line(std::string_view l
     if (!value) return "the value of " + cell_name(k) + ", '" + std::string(fields[k + 1]) + "', is no whole number 0..255";
     frame.values[k] = *value;
   }
+  if (calibrated) {
+    if (!is_calibration_id(fields.back())) return "'" + std::string(fields.back()) + "' is no calibration id";
+    frame.calibration = std::string(fields.back());
+  }
   return frame;
 }
 
 std::vector<RecordedFrame> parse_recording(std::string_view text) {
   std::vector<RecordedFrame> frames;
   int number = 0;
+  bool calibrated = false;
   while (!text.empty()) {
     ++number;
     const std::size_t lf = text.find('\n');
@@ -171,9 +200,10 @@ std::vector<RecordedFrame> parse_recording(std::string_view text) {
     if (lf == std::string_view::npos && number > 1) break;  // cut short
     if (number == 1) {
       if (!is_recording_header(line)) throw RecordingError(1, "not a recording: the first line is no header time,r1c1,...");
+      calibrated = is_calibrated_header(line);
       continue;
     }
-    auto parsed = parse_recording_line(line);
+    auto parsed = parse_recording_line(line, calibrated);
     if (auto* problem = std::get_if<std::string>(&parsed)) throw RecordingError(number, *problem);
     frames.push_back(std::get<RecordedFrame>(parsed));
   }
@@ -192,22 +222,27 @@ std::string recording_file_name(const LocalTime& time) {
   return name + std::string(kRecordingExtension);
 }
 
-RecordingWriter::RecordingWriter(FileSystem& files, const std::string& name, Existing existing)
-    : owned_(files.create_appending(name, existing)), file_(owned_.get()) {
-  file_->append_line(recording_header());
+RecordingWriter::RecordingWriter(FileSystem& files, const std::string& name, Existing existing, std::string calibration)
+    : owned_(files.create_appending(name, existing)), file_(owned_.get()), calibration_(std::move(calibration)) {
+  file_->append_line(recording_header(!calibration_.empty()));
 }
 
-RecordingWriter::RecordingWriter(AppendingFile& lines) : file_(&lines) { file_->append_line(recording_header()); }
+RecordingWriter::RecordingWriter(AppendingFile& lines, std::string calibration)
+    : file_(&lines), calibration_(std::move(calibration)) {
+  file_->append_line(recording_header(!calibration_.empty()));
+}
 
 void RecordingWriter::write(const RecordedFrame& frame) {
-  file_->append_line(recording_line(frame));
+  RecordedFrame under = frame;
+  under.calibration = calibration_;
+  file_->append_line(recording_line(under));
   ++frames_;
 }
 
 RecordingReader::RecordingReader(FileSystem& files, const std::string& name) : file_(files.open_for_reading(name)) {
-  if (file_->at_end() || !is_recording_header(file_->read_line(kLongestLine))) {
-    throw RecordingError(1, "not a recording: the first line is no header time,r1c1,...");
-  }
+  const std::string header = file_->at_end() ? std::string() : file_->read_line(kLongestLine);
+  if (!is_recording_header(header)) throw RecordingError(1, "not a recording: the first line is no header time,r1c1,...");
+  calibrated_ = is_calibrated_header(header);
 }
 
 std::optional<RecordedFrame> RecordingReader::next() {
@@ -218,7 +253,7 @@ std::optional<RecordedFrame> RecordingReader::next() {
   ++line_number_;
   if (!file_->line_end_seen()) return std::nullopt;  // cut short: the end of what was kept
   if (!whole) throw RecordingError(line_number_, "the line is longer than any frame's");
-  auto parsed = parse_recording_line(line);
+  auto parsed = parse_recording_line(line, calibrated_);
   if (auto* problem = std::get_if<std::string>(&parsed)) throw RecordingError(line_number_, *problem);
   return std::get<RecordedFrame>(parsed);
 }
