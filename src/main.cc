@@ -17,6 +17,7 @@
 #include <utility>
 #include <variant>
 
+#include "common/outside_text.h"
 #include "sensor/program.h"
 #include "control/command_line_parser.h"
 #include "control/command_steps.h"
@@ -138,7 +139,8 @@ int run_interactive(const pelm::Options& options) {
 // Prints what the command left; a failure to hand over standard output is
 // a file error of its own.
 int finish(const pelm::CommandOutput& output) {
-  std::fwrite(output.err.data(), 1, output.err.size(), stderr);
+  const std::string err = pelm::escape_controls_keeping_lines(output.err);
+  std::fwrite(err.data(), 1, err.size(), stderr);
   const bool written = std::fwrite(output.out.data(), 1, output.out.size(), stdout) == output.out.size();
   if (std::fflush(stdout) != 0 || !written) {
     std::fprintf(stderr, "pelm: standard output: %s\n", std::strerror(errno));
@@ -155,7 +157,7 @@ int run_script(const pelm::CommandRequest& request) {
   Machine machine(request.options.simulate && needs_sensor(request), request.options.port);
   // A command has no message line: a log that fails says so on standard error.
   ChosenLog chosen_log(request.options.log_file, [](std::string_view text) {
-    std::fprintf(stderr, "pelm: %.*s\n", int(text.size()), text.data());
+    std::fprintf(stderr, "pelm: %s\n", pelm::escape_controls(text).c_str());
   });
   EventLog& log = chosen_log.log();
   SensorLink sensor(machine.port, machine.device,
@@ -208,7 +210,7 @@ int run_live_view(const pelm::LiveOptions& options) {
   }
   // Said once the terminal is given back.
   if (failure.empty()) return status;
-  std::fprintf(stderr, "pelm live: %s\n", failure.c_str());
+  std::fprintf(stderr, "pelm live: %s\n", escape_controls(failure).c_str());
   return kStatusFailed;
 }
 
@@ -216,7 +218,9 @@ int run_live_view(const pelm::LiveOptions& options) {
 int run_recording(const pelm::RecordOptions& options) {
   using namespace pelm;
   Machine machine(options.source.simulate, options.source.port);
-  const auto say = [](std::string_view line) { std::fprintf(stderr, "pelm record: %.*s\n", int(line.size()), line.data()); };
+  const auto say = [](std::string_view line) {
+    std::fprintf(stderr, "pelm record: %s\n", escape_controls(line).c_str());
+  };
   ChosenLog chosen_log(options.source.log_file, say);
   EventLog& log = chosen_log.log();
   SensorLink sensor(machine.port, machine.device,
@@ -235,7 +239,7 @@ int main(int argc, char** argv) {
   const pelm::CommandLine command_line = pelm::parse_command_line(argc, argv);
   if (const auto* early = std::get_if<pelm::EarlyExit>(&command_line)) {
     std::fputs(early->out.c_str(), stdout);
-    std::fputs(early->err.c_str(), stderr);
+    std::fputs(pelm::escape_controls_keeping_lines(early->err).c_str(), stderr);
     return early->status;
   }
   const auto* request = std::get_if<pelm::CommandRequest>(&command_line);
@@ -258,10 +262,10 @@ int main(int argc, char** argv) {
   } catch (const pelm::Terminated& t) {
     return 128 + t.signal;
   } catch (const pelm::WindowUnavailable& e) {
-    std::fprintf(stderr, "pelm: %s\n", e.what());
+    std::fprintf(stderr, "pelm: %s\n", pelm::escape_controls(e.what()).c_str());
     return pelm::kNoWindowStatus;
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "pelm: %s\n", e.what());
+    std::fprintf(stderr, "pelm: %s\n", pelm::escape_controls(e.what()).c_str());
     return request != nullptr || record != nullptr ? pelm::kStatusFailed : 1;
   }
 }

@@ -5,6 +5,7 @@
 
 #include "common/error.h"
 #include "common/frame.h"
+#include "common/outside_text.h"
 #include "control/command_steps.h"
 #include "control/json.h"
 #include "inspect/compare.h"
@@ -261,12 +262,13 @@ bool needs_sensor(const CommandRequest& request) {
 CommandOutput run_command(const CommandRequest& request, CommandMachine& machine) {
   CommandOutput result;
   const CommandEntry* entry = find_command(request.name);
-  if (entry == nullptr) return {kStatusUsage, "", "pelm: unknown command '" + request.name + "'\n"};
+  if (entry == nullptr) return {kStatusUsage, "", "pelm: unknown command '" + escape_controls(request.name) + "'\n"};
   try {
     entry->run(request, machine, result);
   } catch (const Error& e) {
-    // Nothing half-done goes out: a failed command prints only its reason.
-    return {kStatusFailed, "", "pelm: " + std::string(e.what()) + "\n"};
+    // Nothing half-done goes out: a failed command prints only its reason,
+    // which may quote a name or a file's content.
+    return {kStatusFailed, "", "pelm: " + escape_controls(e.what()) + "\n"};
   }
   return result;
 }

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "common/error.h"
+#include "common/outside_text.h"
 #include "control/error_words.h"
 #include "services/input_wait.h"
 #include "system/signal_watch.h"
@@ -70,7 +71,9 @@ class Recorder {
 }  // namespace
 
 int run_record(const RecordOptions& options, SensorLink& sensor, FileSystem& files, InputWait& waits, WallClock& wall,
-               const std::function<void(const std::string&)>& say) {
+               const std::function<void(const std::string&)>& say_raw) {
+  // Each line names the file and the device as they were given.
+  const auto say = [&say_raw](const std::string& line) { say_raw(escape_controls(line)); };
   std::unique_ptr<RecordingWriter> writer;
   try {
     writer = std::make_unique<RecordingWriter>(files, options.output, Existing::kReplace);

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/outside_text.h"
+
 namespace pelm {
 
 FileEventLog::~FileEventLog() {
@@ -24,7 +26,9 @@ void FileEventLog::write(std::string_view line) {
   }
   std::string text = iso8601_local(std::chrono::system_clock::now());
   text += ' ';
-  text += line;
+  // The fields came escaped already; this keeps the line one line whoever
+  // built it.
+  text += escape_controls(line);
   text += '\n';
   ssize_t n;
   do {
@@ -39,7 +43,7 @@ void FileEventLog::fail(std::string_view what, int err) {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   if (on_failure_) {
-    on_failure_(std::string(what) + " the log " + path_ + ": " + std::strerror(err) +
+    on_failure_(std::string(what) + " the log " + escape_controls(path_) + ": " + std::strerror(err) +
                 ". The program goes on without a log.");
   }
 }

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/outside_text.h"
 #include "sim/device_link.h"
 #include "sim/frame_replay.h"
 #include "sim/pty.h"
@@ -17,7 +18,7 @@ namespace {
 constexpr int kUsageExit = 2;
 
 int usage_error(const std::string& message) {
-  std::cerr << "pelm-sensor: " << message << "\n\n" << pelm::sim::sensor_usage();
+  std::cerr << "pelm-sensor: " << pelm::escape_controls(message) << "\n\n" << pelm::sim::sensor_usage();
   return kUsageExit;
 }
 
@@ -38,7 +39,7 @@ int main(int argc, char** argv) {
   } catch (const UsageError& e) {
     return usage_error(e.what());
   } catch (const std::exception& e) {
-    std::cerr << "pelm-sensor: " << e.what() << '\n';
+    std::cerr << "pelm-sensor: " << pelm::escape_controls(e.what()) << '\n';
     return kUsageExit;
   }
   try {
@@ -47,7 +48,7 @@ int main(int argc, char** argv) {
     std::cout << pty.slave_path() << std::endl;
     return serve_until_signal(pty, line.options);
   } catch (const std::exception& e) {
-    std::cerr << "pelm-sensor: " << e.what() << '\n';
+    std::cerr << "pelm-sensor: " << pelm::escape_controls(e.what()) << '\n';
     return 1;
   }
 }

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cstdio>
 
+#include "common/outside_text.h"
+
 namespace pelm {
 namespace {
 
@@ -114,11 +116,13 @@ std::variant<RecordedFrame, std::string> parse_recording_line(std::string_view l
   }
   RecordedFrame frame;
   const std::optional<LocalTime> time = parse_timestamp(fields[0]);
-  if (!time) return "'" + std::string(fields[0]) + "' is no time of the form 2026-12-22T14:03:07.123+01:00";
+  if (!time) return "'" + escape_controls(fields[0]) + "' is no time of the form 2026-12-22T14:03:07.123+01:00";
   frame.time = *time;
   for (std::size_t k = 0; k < Frame::kDataCells; ++k) {
     const std::optional<std::uint8_t> value = raw_value(fields[k + 1]);
-    if (!value) return "the value of " + cell_name(k) + ", '" + std::string(fields[k + 1]) + "', is no whole number 0..255";
+    if (!value) {
+      return "the value of " + cell_name(k) + ", '" + escape_controls(fields[k + 1]) + "', is no whole number 0..255";
+    }
     frame.values[k] = *value;
   }
   return frame;
