@@ -117,7 +117,7 @@ int run_interactive(const pelm::Options& options) {
   ProgramState state;
 
   SystemWallClock wall_clock;
-  PngSnapshots snapshots(wall_clock);  // F12: pictures in the working folder
+  PngSnapshots snapshots(wall_clock, machine.files);  // F12: pictures in the working folder
   const std::unique_ptr<ConsoleDevice> display = make_device(options, machine.signals, machine.cleanup);
   Console console(screen, *display, &snapshots);
   const auto tell = [&console](std::string_view text) { console.show_message(text); };
@@ -169,8 +169,8 @@ int run_script(const pelm::CommandRequest& request) {
   CommandSteps steps(trap);
   CommandMachine command_machine{
       machine.files, sensor, steps,
-      [](const Screen& screen, const std::string& path) {
-        write_png_file(path, render_screen(screen, load_console_fonts()));
+      [&machine](const Screen& screen, const std::string& path) {
+        write_png_file(machine.files, path, render_screen(screen, load_console_fonts()));
       },
       [] { return list_serial_ports(); }};
   return finish(run_command(request, command_machine));

@@ -13,8 +13,10 @@
 namespace pelm {
 namespace {
 
-// The biggest console font is a few tens of kilobytes; more is no font.
-constexpr std::size_t kMaxFontBytes = 4U << 20;
+// The biggest console font is a few tens of kilobytes, and even 512 glyphs
+// of 32 x 64 with a table fit in well under this, packed or not; more is no
+// font, and is never read or unpacked past it.
+constexpr std::size_t kMaxFontBytes = 1U << 20;
 constexpr int kMaxGlyphs = 65536;
 constexpr int kMaxGlyphHeight = 64;
 constexpr int kMaxGlyphWidth = 32;
@@ -214,9 +216,9 @@ BitmapFont load_first_font(const std::string& folder, const std::vector<std::str
   std::string problems;
   for (const std::string& name : names) {
     const std::string path = folder + "/" + name;
-    const std::optional<std::vector<std::uint8_t>> bytes = read(path);
-    if (!bytes) continue;
     try {
+      const std::optional<std::vector<std::uint8_t>> bytes = read(path);
+      if (!bytes) continue;
       BitmapFont font = parse_psf(*bytes);
       if (font.width() == 8 && font.height() == height) return font;
       problems += "; " + path + " has glyphs " + std::to_string(font.width()) + " x " + std::to_string(font.height());
@@ -248,9 +250,9 @@ BitmapFont load_console_font(const std::string& folder, int height, const FileRe
   if (height != 8) return font;
   // cp857-8x8 draws the same letters as cp865-8x8 and has a Unicode table,
   // which finds the three characters wherever that code page keeps them.
-  const std::optional<std::vector<std::uint8_t>> donor = read(folder + "/" + kCp437SymbolDonor);
-  if (!donor) return font;
   try {
+    const std::optional<std::vector<std::uint8_t>> donor = read(folder + "/" + kCp437SymbolDonor);
+    if (!donor) return font;
     const BitmapFont symbols = parse_psf(*donor);
     if (symbols.width() != font.width() || symbols.height() != font.height()) return font;
     return with_glyphs_from(font, symbols, kCp865OwnGlyphs);
@@ -259,6 +261,10 @@ BitmapFont load_console_font(const std::string& folder, int height, const FileRe
   }
 }
 
-BitmapFont load_console_font(int height) { return load_console_font(kConsoleFontFolder, height, read_binary_file); }
+std::optional<std::vector<std::uint8_t>> read_font_file(const std::string& path) {
+  return read_binary_file(path, kMaxFontBytes);
+}
+
+BitmapFont load_console_font(int height) { return load_console_font(kConsoleFontFolder, height, read_font_file); }
 
 }  // namespace pelm

@@ -274,7 +274,7 @@ TEST(LoadConsoleFont, The8x8FontTakesItsThreeSymbolsFromTheDonorWhereItIsThere) 
 }
 
 std::optional<BitmapFont> installed_font(const std::string& name) {
-  const auto bytes = read_binary_file(std::string(kConsoleFontFolder) + "/" + name);
+  const auto bytes = read_font_file(std::string(kConsoleFontFolder) + "/" + name);
   if (!bytes) return std::nullopt;
   return parse_psf(*bytes);
 }

@@ -124,7 +124,7 @@ TEST_F(PelmCommands, PicturesAreWrittenAsPng) {
     const std::string picture = std::string(command) + ".png";
     const ProgramRun run = pelm({command, "good.dat", "-o", picture});
     ASSERT_EQ(run.status, 0) << run.err;
-    const auto bytes = read_binary_file((folder_ / picture).string());
+    const auto bytes = read_binary_file((folder_ / picture).string(), kAnyPicture);
     ASSERT_TRUE(bytes.has_value()) << picture;
     const Image image = decode_png(*bytes);
     EXPECT_EQ(image.width(), 640);
