@@ -1,8 +1,10 @@
 #include "sim/device_link.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 #include <system_error>
 
 namespace pelm::sim {
@@ -14,11 +16,43 @@ void remove_device_link(const std::string& path, const std::string& device) {
   if (n > 0 && std::string(target, static_cast<std::size_t>(n)) == device) ::unlink(path.c_str());
 }
 
+namespace {
+
+// A link left by a sensor that was killed before it could remove it: it
+// names a device that is gone, or one whose number this sensor's own line
+// has since been given. Anything else of that name is another's.
+bool stale_link(const std::string& path, const std::string& device) {
+  char target[4096];
+  const ssize_t n = ::readlink(path.c_str(), target, sizeof target);
+  if (n <= 0 || static_cast<std::size_t>(n) == sizeof target) return false;  // no link, or none of ours
+  if (std::string(target, static_cast<std::size_t>(n)) == device) return true;
+  struct stat st{};
+  return ::stat(path.c_str(), &st) != 0 && errno == ENOENT;
+}
+
+// The new link is made beside the stale one and put in its place in one
+// step, so there is never a moment without a link, nor one to the old device.
+void replace_link(const std::string& path, const std::string& device) {
+  const std::size_t slash = path.rfind('/');
+  const std::string beside = path.substr(0, slash + 1) + "." + path.substr(slash + 1) + "." + std::to_string(::getpid());
+  ::unlink(beside.c_str());
+  if (::symlink(device.c_str(), beside.c_str()) != 0 || ::rename(beside.c_str(), path.c_str()) != 0) {
+    const int err = errno;
+    ::unlink(beside.c_str());
+    throw std::system_error(err, std::generic_category(), "cannot make the link " + path);
+  }
+}
+
+}  // namespace
+
 DeviceLink::DeviceLink(std::string path, const std::string& device) : path_(std::move(path)), device_(device) {
   if (path_.empty()) return;
-  if (::symlink(device.c_str(), path_.c_str()) != 0) {
-    throw std::system_error(errno, std::generic_category(), "cannot make the link " + path_);
+  if (::symlink(device.c_str(), path_.c_str()) == 0) return;
+  const int err = errno;
+  if (err != EEXIST || !stale_link(path_, device)) {
+    throw std::system_error(err, std::generic_category(), "cannot make the link " + path_);
   }
+  replace_link(path_, device);
 }
 
 // The server may have removed it already, at a hang-up.

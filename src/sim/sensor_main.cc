@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/outside_text.h"
+#include "files/posix_file_system.h"
 #include "sim/device_link.h"
 #include "sim/frame_replay.h"
 #include "sim/pty.h"
@@ -33,9 +34,9 @@ int main(int argc, char** argv) {
       std::cout << sensor_usage();
       return 0;
     }
-    for (const std::string& file : line.replay_files) {
-      for (const RawFrame& frame : load_replay_file(file)) line.options.replay.push_back(frame);
-    }
+    pelm::PosixFileSystem files;
+    check_replay_files(files, line.replay_files);
+    line.options.replay_files = line.replay_files;
   } catch (const UsageError& e) {
     return usage_error(e.what());
   } catch (const std::exception& e) {

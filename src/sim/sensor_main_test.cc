@@ -63,6 +63,24 @@ TEST(SensorProgram, ItsLinkGoesWhenTheLineGoesDead) {
   EXPECT_EQ(sensor.stop_and_wait(SIGTERM), 0);
 }
 
+// A sensor killed outright leaves its link; the next one with that name
+// takes it over instead of refusing it.
+TEST(SensorProgram, ALinkLeftByAKilledSensorIsTakenOver) {
+  const std::filesystem::path link = std::filesystem::path(::testing::TempDir()) / "pelm_sensor_killed_link";
+  std::filesystem::remove(link);
+  {
+    SensorProgram killed({"--fast", "--link", link.string()});
+    ASSERT_EQ(std::filesystem::read_symlink(link), killed.first_line());
+    EXPECT_EQ(killed.stop_and_wait(SIGKILL), 128 + SIGKILL);
+  }
+  ASSERT_TRUE(std::filesystem::is_symlink(link));
+  SensorProgram next({"--fast", "--link", link.string()});
+  const std::string device = next.first_line();
+  EXPECT_EQ(std::filesystem::read_symlink(link), device);
+  EXPECT_EQ(next.stop_and_wait(SIGTERM), 0);
+  EXPECT_FALSE(std::filesystem::is_symlink(link));
+}
+
 TEST(SensorProgram, BadOptionsShowTheUsageAndExitWith2) {
   SensorProgram sensor({"--angle", "sideways"});
   EXPECT_EQ(sensor.stop_and_wait(0), 2);

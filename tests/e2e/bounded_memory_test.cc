@@ -1,7 +1,8 @@
 // Files of any size are read in the same small memory: a frame file or a
-// help file with a 64 MiB line, read through the real file system in a
-// child process, raises that process's peak resident memory by well under
-// the 8 MiB bound (a reader that held the line would add 64 MiB or more).
+// help file with a 64 MiB line, or a 64 MiB recording replayed by the
+// simulated sensor, read through the real file system in a child process,
+// raises that process's peak resident memory by well under the 8 MiB bound
+// (a reader that held the file would add 64 MiB or more).
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -13,6 +14,8 @@
 #include <string>
 
 #include "help/pager.h"
+#include "sim/frame_replay.h"
+#include "storage/recording.h"
 #include "files/posix_file_system.h"
 #include "storage/frame_file.h"
 #include "support/test_program.h"
@@ -96,6 +99,28 @@ TEST_F(BoundedMemory, HelpFileWithAHugeLine) {
     if (t.trap.reports() != 0 || row_text(t.keys.pages_at_waits.at(0), 22) != "last") ::_exit(1);
   });
   ASSERT_GE(growth, 0) << "the child failed to page the file";
+  EXPECT_LT(growth, kBoundKiB);
+}
+
+TEST_F(BoundedMemory, ARecordingReplayedFrameByFrame) {
+  RecordedFrame frame{{std::chrono::sys_days(std::chrono::January / 2 / 2026), std::chrono::minutes(0)}, {}};
+  frame.values.fill(200);
+  const std::string line = recording_line(frame) + "\n";
+  std::size_t frames = 0;
+  {
+    std::ofstream out(folder_ / "long.csv", std::ios::binary);
+    out << recording_header() << "\n";
+    for (std::size_t done = 0; done < kLongLine; done += line.size(), ++frames) out << line;
+  }
+  const long growth = peak_growth_kib([&] {
+    PosixFileSystem files(folder_.string());
+    sim::check_replay_files(files, {"long.csv"});
+    sim::FileReplay replay(std::make_unique<PosixFileSystem>(folder_.string()), {"long.csv"});
+    for (std::size_t k = 0; k <= frames; ++k) {
+      if (replay.next()[159] != 200) ::_exit(1);  // one round and the first frame again
+    }
+  });
+  ASSERT_GE(growth, 0) << "the child failed to replay the recording";
   EXPECT_LT(growth, kBoundKiB);
 }
 
