@@ -333,6 +333,25 @@ TEST_F(PosixFileSystemTest, TemporaryIsRegisteredForAnEmergencyEndWhileItExists)
   cleanup.put_back();  // as the signal thread does before it ends the process
   EXPECT_EQ(names(), std::vector<std::string>{"PELM.DAT"});
   EXPECT_EQ(bytes_of("PELM.DAT"), "old\r\n");
+
+  // A picture that never replaces a file is written the same way.
+  auto picture = files.create_new({"shot.png", [](int n) { return "shot-" + std::to_string(n) + ".png"; }, 3});
+  picture->write("png");
+  EXPECT_EQ(names().size(), 2U);
+  cleanup.put_back();
+  EXPECT_EQ(names(), std::vector<std::string>{"PELM.DAT"});
+}
+
+// The temporaries of new files are named after their family, whatever
+// name each file takes, so the next one finds those a killed run left.
+TEST_F(PosixFileSystemTest, ANewFileRemovesTheTemporariesItsFamilyLeft) {
+  const std::string gone = std::to_string(pid_of_a_process_that_is_gone());
+  put(".shot.png." + gone + ".0", "half a picture");
+  put(".other.png." + gone + ".0", "not of this family");
+  auto picture = files_->create_new({"shot.png", [](int n) { return "shot-" + std::to_string(n) + ".png"; }, 3});
+  picture->write("png");
+  EXPECT_EQ(picture->commit(), "shot-1.png");
+  EXPECT_EQ(names(), (std::vector<std::string>{".other.png." + gone + ".0", "shot-1.png"}));
 }
 
 }  // namespace
