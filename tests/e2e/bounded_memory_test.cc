@@ -12,8 +12,11 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "help/pager.h"
+#include "picture/bitmap_font.h"
 #include "sim/frame_replay.h"
 #include "storage/recording.h"
 #include "files/posix_file_system.h"
@@ -122,6 +125,42 @@ TEST_F(BoundedMemory, ARecordingReplayedFrameByFrame) {
   });
   ASSERT_GE(growth, 0) << "the child failed to replay the recording";
   EXPECT_LT(growth, kBoundKiB);
+}
+
+// A font's header may promise 65536 glyphs of 32 x 64 that the file does
+// not hold, or its table name a million characters: neither takes memory
+// beyond the file's own.
+TEST_F(BoundedMemory, FontsThatPromiseMoreThanTheyHold) {
+  const auto psf2 = [](std::uint32_t count, std::uint32_t width, std::uint32_t height, bool table) {
+    std::vector<std::uint8_t> font = {0x72, 0xB5, 0x4A, 0x86};
+    const std::uint32_t fields[] = {0, 32, table ? 1U : 0U, count, height * ((width + 7) / 8), height, width};
+    for (const std::uint32_t field : fields) {
+      for (int i = 0; i < 4; ++i) font.push_back(static_cast<std::uint8_t>(field >> (8 * i)));
+    }
+    return font;
+  };
+  std::vector<std::uint8_t> promises = psf2(65536, 32, 64, false);
+  std::vector<std::uint8_t> many_names = psf2(1, 8, 1, true);
+  many_names.push_back(0);  // the one glyph's one row
+  for (char32_t ch = 0x10000; many_names.size() < (std::size_t{1} << 20) - 5; ++ch) {  // four bytes each
+    many_names.insert(many_names.end(), {static_cast<std::uint8_t>(0xF0 | ch >> 18),
+                                         static_cast<std::uint8_t>(0x80 | ((ch >> 12) & 0x3F)),
+                                         static_cast<std::uint8_t>(0x80 | ((ch >> 6) & 0x3F)),
+                                         static_cast<std::uint8_t>(0x80 | (ch & 0x3F))});
+  }
+  many_names.push_back(0xFF);
+  for (const auto& [what, font, parses] : {std::tuple{"a header", promises, false}, {"a table", many_names, true}}) {
+    const long growth = peak_growth_kib([&] {
+      try {
+        parse_psf(font);
+        if (!parses) ::_exit(1);
+      } catch (const Error&) {
+        if (parses) ::_exit(1);
+      }
+    });
+    ASSERT_GE(growth, 0) << what << ": the child did not parse it as it should";
+    EXPECT_LT(growth, kBoundKiB - 1024) << what;  // the file's own MiB aside
+  }
 }
 
 }  // namespace
