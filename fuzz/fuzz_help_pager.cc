@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   t.files.block_size = input.block_size;
   t.files.files["pelminfo.doc"] = input.content;
   t.keys.type(std::string(expected.size(), ' '));
-  show_help(t.program);
+  show_help(t.program.console, t.program.files, t.program.trap);
 
   fuzz::require(t.trap.reports() == 0, kTarget, "a report");
   fuzz::require(t.keys.keys_left() == 0, kTarget, "fewer pages than the rules give");
