@@ -48,7 +48,7 @@ class Walk {
     const bool absolute = path.starts_with('/');
     folder_ = open_folder(AT_FDCWD, absolute ? "/" : ".");
     if (!folder_) fail();
-    folder_path_ = absolute ? "" : ".";
+    if (!absolute) folder_path_.push_back('.');
   }
 
   OutputPlace run() {
@@ -90,7 +90,7 @@ class Walk {
     UniqueFd next = open_folder(folder_.get(), name.c_str());
     if (!next) fail();
     folder_ = std::move(next);
-    folder_path_ += "/" + name;
+    folder_path_.append(1, '/').append(name);
   }
 
   void follow(const std::string& name, const struct stat& link) {
