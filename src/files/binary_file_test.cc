@@ -153,6 +153,8 @@ TEST_F(BinaryFileTest, FullDiskKeepsTheOldFile) {
 TEST_F(BinaryFileTest, NewFileNeverTakesTheNameOfOneThatIsThere) {
   replace(path("n1"), sample(5));
   fs::create_symlink(path("elsewhere"), path("n2"));  // a link, even one to nothing, is a name taken
+  fs::create_directory(path("other"));
+  fs::create_symlink(path("other"), path("n.family"));  // the family names the folder, never leads elsewhere
   EXPECT_EQ(write_new(sample(300), 4), path("n3"));
   EXPECT_EQ(read_binary_file(path("n3"), kBound), sample(300));
   EXPECT_EQ(read_binary_file(path("n1"), kBound), sample(5));
@@ -162,8 +164,9 @@ TEST_F(BinaryFileTest, NewFileNeverTakesTheNameOfOneThatIsThere) {
   } catch (const Error& e) {
     EXPECT_EQ(e.code(), kPathFileAccessError);
   }
-  EXPECT_EQ(names(), (std::vector<std::string>{"n1", "n2", "n3"}));
+  EXPECT_EQ(names(), (std::vector<std::string>{"n.family", "n1", "n2", "n3", "other"}));
   EXPECT_FALSE(fs::exists(path("elsewhere")));
+  EXPECT_TRUE(fs::is_empty(path("other")));
   EXPECT_EQ(read_binary_file(path("n3"), kBound), sample(300));
 }
 

@@ -44,7 +44,8 @@ UniqueFd open_folder(int at, const char* name) {
 
 class Walk {
  public:
-  Walk(const std::string& path, const std::string& what) : path_(path), what_(what), left_(names_along(path)) {
+  Walk(const std::string& path, const std::string& what, bool follow_last)
+      : path_(path), what_(what), follow_last_(follow_last), left_(names_along(path)) {
     const bool absolute = path.starts_with('/');
     folder_ = open_folder(AT_FDCWD, absolute ? "/" : ".");
     if (!folder_) fail();
@@ -61,6 +62,7 @@ class Walk {
         if (last) not_a_regular_file(what_, path_);
         continue;
       }
+      if (last && !follow_last_) return {std::move(folder_), folder_path_, name};
       struct stat st{};
       if (::fstatat(folder_.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
         if (errno == ENOENT && last) return {std::move(folder_), folder_path_, name};
@@ -117,6 +119,7 @@ class Walk {
 
   const std::string& path_;
   const std::string& what_;
+  bool follow_last_;
   std::deque<std::string> left_;
   UniqueFd folder_;
   std::string folder_path_;
@@ -125,6 +128,8 @@ class Walk {
 
 }  // namespace
 
-OutputPlace output_place(const std::string& path, const std::string& what) { return Walk(path, what).run(); }
+OutputPlace output_place(const std::string& path, const std::string& what, bool follow_last) {
+  return Walk(path, what, follow_last).run();
+}
 
 }  // namespace pelm

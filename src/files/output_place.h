@@ -28,6 +28,9 @@ struct OutputPlace {
 // for a refused link or a folder that may not be searched, 53 for a folder
 // that is missing, 75 for a name on the way that is no folder, 40 links
 // (a loop), or a path that ends in a folder.
-OutputPlace output_place(const std::string& path, const std::string& what);
+// With `follow_last` false the last name is taken as it is, whatever it
+// is: only the folders on the way are followed (for a name that only
+// places a family of new files).
+OutputPlace output_place(const std::string& path, const std::string& what, bool follow_last = true);
 
 }  // namespace pelm

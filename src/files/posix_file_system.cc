@@ -77,7 +77,7 @@ std::unique_ptr<OutputFile> PosixFileSystem::create_replacing(const std::string&
 
 std::unique_ptr<OutputFile> PosixFileSystem::create_new(const NewFileNames& names) {
   const std::string shown = shown_path(path_of(names.name_for(1)));
-  const OutputPlace place = output_place(path_of(names.family), "cannot save");
+  const OutputPlace place = output_place(path_of(names.family), "cannot save", false);
   remove_stale_temporaries(place.folder.get(), place.name);
   auto temporary = std::make_unique<TemporaryFile>(place, kNewFileMode, cleanup_, temporaries_made_, shown);
   return std::make_unique<PosixOutputFile>(std::move(temporary), "", "", shown, names);
