@@ -12,7 +12,6 @@
 #include <fstream>
 #include <functional>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "help/pager.h"
@@ -149,17 +148,22 @@ TEST_F(BoundedMemory, FontsThatPromiseMoreThanTheyHold) {
                                          static_cast<std::uint8_t>(0x80 | (ch & 0x3F))});
   }
   many_names.push_back(0xFF);
-  for (const auto& [what, font, parses] : {std::tuple{"a header", promises, false}, {"a table", many_names, true}}) {
+  const struct {
+    const char* what;
+    const std::vector<std::uint8_t>& font;
+    bool parses;
+  } cases[] = {{"a header", promises, false}, {"a table", many_names, true}};
+  for (const auto& c : cases) {
     const long growth = peak_growth_kib([&] {
       try {
-        parse_psf(font);
-        if (!parses) ::_exit(1);
+        parse_psf(c.font);
+        if (!c.parses) ::_exit(1);
       } catch (const Error&) {
-        if (parses) ::_exit(1);
+        if (c.parses) ::_exit(1);
       }
     });
-    ASSERT_GE(growth, 0) << what << ": the child did not parse it as it should";
-    EXPECT_LT(growth, kBoundKiB - 1024) << what;  // the file's own MiB aside
+    ASSERT_GE(growth, 0) << c.what << ": the child did not parse it as it should";
+    EXPECT_LT(growth, kBoundKiB - 1024) << c.what;  // the file's own MiB aside
   }
 }
 
