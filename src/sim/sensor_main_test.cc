@@ -70,7 +70,8 @@ TEST(SensorProgram, ALinkLeftByAKilledSensorIsTakenOver) {
   std::filesystem::remove(link);
   {
     SensorProgram killed({"--fast", "--link", link.string()});
-    ASSERT_EQ(std::filesystem::read_symlink(link), killed.first_line());
+    const std::string device = killed.first_line();  // the link is made by then
+    ASSERT_EQ(std::filesystem::read_symlink(link), device);
     EXPECT_EQ(killed.stop_and_wait(SIGKILL), 128 + SIGKILL);
   }
   ASSERT_TRUE(std::filesystem::is_symlink(link));

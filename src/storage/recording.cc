@@ -1,5 +1,6 @@
 #include "storage/recording.h"
 
+#include <array>
 #include <charconv>
 #include <cstdio>
 
@@ -44,12 +45,19 @@ std::string cell_name(std::size_t k) {
   return "r" + std::to_string(k / Frame::kDataCols + 1) + "c" + std::to_string(k % Frame::kDataCols + 1);
 }
 
-std::vector<std::string_view> fields_of(std::string_view line) {
-  std::vector<std::string_view> fields;
-  fields.reserve(kFields);
+// The fields of a line, the first kFields of them kept, all counted: a
+// frame is read without taking memory of its own.
+struct Fields {
+  std::array<std::string_view, kFields> kept;
+  std::size_t count = 0;
+};
+
+Fields fields_of(std::string_view line) {
+  Fields fields;
   for (;;) {
     const std::size_t comma = line.find(',');
-    fields.push_back(line.substr(0, comma));
+    if (fields.count < kFields) fields.kept[fields.count] = line.substr(0, comma);
+    ++fields.count;
     if (comma == std::string_view::npos) return fields;
     line.remove_prefix(comma + 1);
   }
@@ -110,10 +118,11 @@ std::string recording_line(const RecordedFrame& frame) {
 }
 
 std::variant<RecordedFrame, std::string> parse_recording_line(std::string_view line) {
-  const std::vector<std::string_view> fields = fields_of(without_cr(line));
-  if (fields.size() != kFields) {
-    return "a frame has a time and 160 values, this line has " + std::to_string(fields.size()) + " fields";
+  const Fields found = fields_of(without_cr(line));
+  if (found.count != kFields) {
+    return "a frame has a time and 160 values, this line has " + std::to_string(found.count) + " fields";
   }
+  const std::array<std::string_view, kFields>& fields = found.kept;
   RecordedFrame frame;
   const std::optional<LocalTime> time = parse_timestamp(fields[0]);
   if (!time) return "'" + escape_controls(fields[0]) + "' is no time of the form 2026-12-22T14:03:07.123+01:00";
@@ -178,7 +187,7 @@ RecordingReader::RecordingReader(FileSystem& files, const std::string& name) : f
 
 std::optional<RecordedFrame> RecordingReader::next() {
   if (file_->at_end()) return std::nullopt;
-  std::string line;
+  std::string& line = line_;  // one buffer for every line, however many frames
   const bool whole = file_->read_piece(line, kLongestLine);
   if (!whole) file_->skip_line();
   ++line_number_;

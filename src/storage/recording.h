@@ -89,6 +89,7 @@ class RecordingReader {
  private:
   std::unique_ptr<InputFile> file_;
   int line_number_ = 1;
+  std::string line_;
 };
 
 }  // namespace pelm
