@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "common/sensor_line.h"
-#include "control/live.h"
-#include "control/live_sources.h"
-#include "control/live_view.h"
+#include "live/live.h"
+#include "live/live_sources.h"
+#include "live/live_view.h"
 #include "fakes/scripted_console_device.h"
 #include "services/event_log.h"
 #include "system/poll_input_wait.h"

@@ -19,20 +19,17 @@
 
 #include "common/outside_text.h"
 #include "sensor/program.h"
-#include "control/command_line_parser.h"
-#include "control/command_steps.h"
-#include "control/commands.h"
+#include "commands/command_line_parser.h"
+#include "commands/command.h"
 #include "control/error_trap.h"
-#include "control/functions.h"
-#include "control/live.h"
-#include "control/record.h"
+#include "control/program_menu.h"
+#include "commands/session.h"
 #include "control/startup.h"
 #include "screen/console.h"
 #include "services/event_log.h"
 #include "system/exit_cleanup.h"
 #include "files/file_event_log.h"
 #include "screen/graphics.h"
-#include "screen/offscreen_device.h"
 #include "picture/png_file.h"
 #include "picture/png_snapshots.h"
 #include "system/poll_input_wait.h"
@@ -109,36 +106,87 @@ class ChosenLog {
   std::optional<pelm::FileEventLog> file_;
 };
 
-int run_interactive(const pelm::Options& options) {
-  using namespace pelm;
-  Machine machine(options.simulate, options.port);
-  Screen screen;
-  Graphics graphics(screen);
-  ProgramState state;
-
-  SystemWallClock wall_clock;
-  PngSnapshots snapshots(wall_clock, machine.files);  // F12: pictures in the working folder
-  const std::unique_ptr<ConsoleDevice> display = make_device(options, machine.signals, machine.cleanup);
-  Console console(screen, *display, &snapshots);
-  const auto tell = [&console](std::string_view text) { console.show_message(text); };
-  // A failing log is told beside whatever the message line says already.
-  const auto tell_log_failure = [&console](std::string_view text) {
+// A failing log says so beside whatever the message line says already.
+std::function<void(std::string_view)> tell_beside(pelm::Console& console) {
+  return [&console](std::string_view text) {
     const std::string& shown = console.screen().message;
     console.show_message(shown.empty() ? std::string(text) : shown + " " + std::string(text));
   };
-  ChosenLog chosen_log(options.log_file, tell_log_failure);
-  EventLog& log = chosen_log.log();
-  SensorLink sensor(machine.port, machine.device,
-                    {.reply_timeout = reply_timeout(options.timeout_seconds), .tell = tell, .log = log});
-  ErrorTrap trap(console, machine.clock, [&sensor] { sensor.close(); }, log);
-  Program program{state, console, graphics, sensor, machine.files, trap, log};
-  run_program(program, program_menu());
+}
+
+void log_failure_on_stderr(std::string_view text) {
+  std::fprintf(stderr, "pelm: %s\n", pelm::escape_controls(text).c_str());
+}
+
+// The screen of a run that draws: the model, the device that shows it, F12
+// pictures in the working folder, and the menu's state.
+struct Display {
+  Display(std::unique_ptr<pelm::ConsoleDevice> shown, pelm::FileSystem& file_system)
+      : files(file_system), device(std::move(shown)) {}
+
+  pelm::FileSystem& files;
+  pelm::Screen screen;
+  pelm::Graphics graphics{screen};
+  pelm::ProgramState state;
+  pelm::SystemWallClock wall_clock;
+  pelm::PngSnapshots snapshots{wall_clock, files};
+  std::unique_ptr<pelm::ConsoleDevice> device;
+  pelm::Console console{screen, *device, &snapshots};
+};
+
+using DeviceMaker = std::function<std::unique_ptr<pelm::ConsoleDevice>(Machine&)>;
+
+// Everything a run works with, built in one place from what it needs, in
+// the order the machine needs it: the machine (the simulated sensor forked
+// first), the display where the run draws, the log, the sensor link and the
+// trap, which reports on the screen where there is one and else keeps the
+// error for the command to print.
+struct Wiring {
+  Wiring(const pelm::Options& source, bool sensor_needed, const DeviceMaker& make_device, bool link_tells)
+      : machine(sensor_needed && source.simulate, source.port),
+        display(make_device ? std::make_unique<Display>(make_device(machine), machine.files) : nullptr),
+        chosen_log(source.log_file, display ? tell_beside(display->console) : log_failure_on_stderr),
+        sensor(machine.port, machine.device,
+               {.reply_timeout = reply_timeout(source.timeout_seconds),
+                .tell = link_tells && display ? tell_on(display->console) : nullptr,
+                .log = chosen_log.log()}),
+        reports(display ? std::unique_ptr<pelm::ErrorReporter>(std::make_unique<pelm::ScreenReports>(display->console))
+                        : std::make_unique<pelm::QuietReports>()),
+        trap(*reports, machine.clock, [this] { sensor.close(); }, chosen_log.log()) {
+    if (display) {
+      program.emplace(pelm::Program{display->state, display->console, display->graphics, sensor, machine.files, trap,
+                                    chosen_log.log()});
+    }
+  }
+
+  static std::function<void(std::string_view)> tell_on(pelm::Console& console) {
+    return [&console](std::string_view text) { console.show_message(text); };
+  }
+  // The keys the waits watch: the terminal's, where the run has one.
+  const pelm::PolledKeys* keys() const {
+    return display ? dynamic_cast<const pelm::PolledKeys*>(display->device.get()) : nullptr;
+  }
+
+  Machine machine;
+  std::unique_ptr<Display> display;
+  ChosenLog chosen_log;
+  pelm::SensorLink sensor;
+  std::unique_ptr<pelm::ErrorReporter> reports;
+  pelm::ErrorTrap trap;
+  std::optional<pelm::Program> program;
+};
+
+int run_interactive(const pelm::Options& options) {
+  Wiring wiring(options, true, [&options](Machine& machine) { return make_device(options, machine.signals, machine.cleanup); },
+                true);
+  pelm::run_program(*wiring.program, pelm::program_menu());
   return 0;
 }
 
 // Prints what the command left; a failure to hand over standard output is
 // a file error of its own.
 int finish(const pelm::CommandOutput& output) {
+  // What a command says may quote a name it was given or a file's content.
   const std::string err = pelm::escape_controls_keeping_lines(output.err);
   std::fwrite(err.data(), 1, err.size(), stderr);
   const bool written = std::fwrite(output.out.data(), 1, output.out.size(), stdout) == output.out.size();
@@ -149,85 +197,44 @@ int finish(const pelm::CommandOutput& output) {
   return output.status;
 }
 
-// A command runs on the same machine as the program, less the terminal: the
-// trap's reports land on a screen nobody sees, and the command prints the
-// failure instead.
-int run_script(const pelm::CommandRequest& request) {
+// A command runs on the program's machine as its needs ask: a terminal only
+// for one that draws (the view tells its own waits and failures on the
+// message line), and one wait on the keys and the line together. What it
+// prints is printed once the terminal is given back.
+int run_chosen(pelm::Command& command) {
   using namespace pelm;
-  Machine machine(request.options.simulate && needs_sensor(request), request.options.port);
-  // A command has no message line: a log that fails says so on standard error.
-  ChosenLog chosen_log(request.options.log_file, [](std::string_view text) {
-    std::fprintf(stderr, "pelm: %s\n", pelm::escape_controls(text).c_str());
-  });
-  EventLog& log = chosen_log.log();
-  SensorLink sensor(machine.port, machine.device,
-                    {.reply_timeout = reply_timeout(request.options.timeout_seconds), .tell = {}, .log = log});
-  Screen unseen;
-  OffscreenDevice nobody;
-  Console console(unseen, nobody);
-  ErrorTrap trap(console, machine.clock, [&sensor] { sensor.close(); }, log);
-  CommandSteps steps(trap);
-  CommandMachine command_machine{
-      machine.files, sensor, steps,
-      [&machine](const Screen& screen, const std::string& path) {
-        write_png_file(machine.files, path, render_screen(screen, load_console_fonts()));
-      },
-      [] { return list_serial_ports(); }};
-  return finish(run_command(request, command_machine));
-}
-
-// The live view on the program's machine, with one wait on the keys and
-// the line together.
-int run_live_view(const pelm::LiveOptions& options) {
-  using namespace pelm;
-  // A replay reads no sensor.
-  const bool replay = !options.replay.empty();
-  Machine machine(!replay && options.source.simulate, replay ? "" : options.source.port);
-  Screen screen;
-  Graphics graphics(screen);
-  ProgramState state;
-  std::string failure;
-  int status = 0;
-  {
-    TerminalDevice terminal(machine.signals, &machine.cleanup, level_shades_by_color());
-    Console console(screen, terminal);
-    ChosenLog chosen_log(options.source.log_file, [&console](std::string_view text) { console.show_message(text); });
-    EventLog& log = chosen_log.log();
-    // The view tells its own waits and failures on the message line.
-    SensorLink sensor(machine.port, machine.device,
-                      {.reply_timeout = reply_timeout(options.source.timeout_seconds), .tell = {}, .log = log});
-    ErrorTrap trap(console, machine.clock, [&sensor] { sensor.close(); }, log);
-    Program program{state, console, graphics, sensor, machine.files, trap, log};
-    PollInputWait waits(machine.signals, &terminal, machine.port);
-    SystemWallClock wall;
-    try {
-      status = run_live(options, program, waits, wall);
-    } catch (const Error& error) {
-      failure = error.message();
-    } catch (const RecordingError& error) {
-      failure = options.replay + ": " + error.what();
-    }
+  const CommandNeeds needs = command.needs();
+  DeviceMaker terminal;
+  if (needs.terminal) {
+    terminal = [](Machine& machine) -> std::unique_ptr<ConsoleDevice> {
+      return std::make_unique<TerminalDevice>(machine.signals, &machine.cleanup, level_shades_by_color());
+    };
   }
-  // Said once the terminal is given back.
-  if (failure.empty()) return status;
-  std::fprintf(stderr, "pelm live: %s\n", escape_controls(failure).c_str());
-  return kStatusFailed;
-}
-
-// A recording needs no terminal: it tells how it ended on standard error.
-int run_recording(const pelm::RecordOptions& options) {
-  using namespace pelm;
-  Machine machine(options.source.simulate, options.source.port);
-  const auto say = [](std::string_view line) {
-    std::fprintf(stderr, "pelm record: %s\n", escape_controls(line).c_str());
-  };
-  ChosenLog chosen_log(options.source.log_file, say);
-  EventLog& log = chosen_log.log();
-  SensorLink sensor(machine.port, machine.device,
-                    {.reply_timeout = reply_timeout(options.source.timeout_seconds), .tell = {}, .log = log});
-  PollInputWait waits(machine.signals, nullptr, machine.port);
-  SystemWallClock wall;
-  return run_record(options, sensor, machine.files, waits, wall, say);
+  CommandOutput output;
+  {
+    Wiring wiring(needs.source, needs.sensor, terminal, false);
+    PollInputWait waits(wiring.machine.signals, wiring.keys(), wiring.machine.port);
+    SystemWallClock wall;
+    Session session{
+        .files = wiring.machine.files,
+        .sensor = wiring.sensor,
+        .trap = wiring.trap,
+        .log = wiring.chosen_log.log(),
+        .wall = wall,
+        .waits = waits,
+        .pictures =
+            [&wiring](const Screen& screen, const std::string& path) {
+              write_png_file(wiring.machine.files, path, render_screen(screen, load_console_fonts()));
+            },
+        .ports = [] { return list_serial_ports(); },
+        .say = [](std::string_view line) { std::fprintf(stderr, "%s\n", escape_controls(line).c_str()); },
+        .program = wiring.program ? &*wiring.program : nullptr,
+        .out = {},
+        .err = {},
+    };
+    output = run_on(command, session);
+  }
+  return finish(output);
 }
 
 }  // namespace
@@ -242,23 +249,21 @@ int main(int argc, char** argv) {
     std::fputs(pelm::escape_controls_keeping_lines(early->err).c_str(), stderr);
     return early->status;
   }
-  const auto* request = std::get_if<pelm::CommandRequest>(&command_line);
-  const auto* record = std::get_if<pelm::RecordOptions>(&command_line);
-  // A terminal that cannot be driven is refused before anything is drawn;
-  // a command or a recording needs none, and a window needs no terminal at all.
+  const auto* chosen = std::get_if<pelm::ChosenCommand>(&command_line);
   const auto* options = std::get_if<pelm::Options>(&command_line);
-  const bool in_window = options != nullptr && options->display == "window";
-  if (request == nullptr && record == nullptr && !in_window) {
+  // A terminal that cannot be driven is refused before anything is drawn; a
+  // command that does not draw needs none, and a window needs no terminal.
+  const bool draws_on_terminal =
+      chosen != nullptr ? chosen->command->needs().terminal : options->display != "window";
+  if (draws_on_terminal) {
     if (const std::optional<std::string> refusal = pelm::terminal_refusal()) {
       std::fprintf(stderr, "pelm: %s\n", refusal->c_str());
       return pelm::kUsageError;
     }
   }
   try {
-    if (request != nullptr) return run_script(*request);
-    if (record != nullptr) return run_recording(*record);
-    if (const auto* live = std::get_if<pelm::LiveOptions>(&command_line)) return run_live_view(*live);
-    return run_interactive(std::get<pelm::Options>(command_line));
+    if (chosen != nullptr) return run_chosen(*chosen->command);
+    return run_interactive(*options);
   } catch (const pelm::Terminated& t) {
     return 128 + t.signal;
   } catch (const pelm::WindowUnavailable& e) {
@@ -266,6 +271,6 @@ int main(int argc, char** argv) {
     return pelm::kNoWindowStatus;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "pelm: %s\n", pelm::escape_controls(e.what()).c_str());
-    return request != nullptr || record != nullptr ? pelm::kStatusFailed : 1;
+    return chosen != nullptr ? pelm::kStatusFailed : 1;
   }
 }

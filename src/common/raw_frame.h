@@ -15,6 +15,9 @@ using RawFrame = std::array<std::uint8_t, Frame::kDataCells>;
 inline std::uint8_t raw_at(const RawFrame& raw, int row, int col) {
   return raw[static_cast<std::size_t>((row - 1) * Frame::kDataCols + (col - 1))];
 }
+inline std::uint8_t& raw_at(RawFrame& raw, int row, int col) {
+  return raw[static_cast<std::size_t>((row - 1) * Frame::kDataCols + (col - 1))];
+}
 
 // The frame whose data cells hold the raw values.
 inline Frame frame_of(const RawFrame& raw) {

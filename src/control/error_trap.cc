@@ -67,6 +67,14 @@ ErrorTrap::Decision ErrorTrap::decide(const Error& error) {
 }
 
 void ErrorTrap::report(const Error& error) {
+  ++reports_;
+  last_report_ = error;
+  // The words first: a log that fails on this line adds its own to them.
+  reports_to_.report(error);
+  log_.write(error_event("report", error));
+}
+
+void ScreenReports::report(const Error& error) {
   Screen& screen = console_.screen();
   // Shown where it appears, in the colours in force, unless they would hide it.
   const bool hidden = screen.fg == screen.bg;
@@ -85,10 +93,7 @@ void ErrorTrap::report(const Error& error) {
     screen.bg = bg;
     screen.blink = blink;
   }
-  ++reports_;
-  // The words first: a log that fails on this line adds its own to them.
   console_.show_message(error.message());
-  log_.write(error_event("report", error));
   console_.beep();
 }
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "control/functions.h"
+#include "control/program_menu.h"
 #include "support/test_program.h"
 
 namespace pelm {

@@ -16,7 +16,8 @@
 #include "system/exit_cleanup.h"
 #include "serial/own_terminal.h"
 #include "serial/port_errors.h"
-#include "system/signal_watch.h"
+#include "system/descriptor_wait.h"
+#include "system/write_all.h"
 
 namespace pelm {
 namespace {
@@ -135,7 +136,7 @@ void PosixSerialPort::require_open() const {
 
 // False when the deadline passed first.
 bool PosixSerialPort::wait_for(short events, Deadline deadline) {
-  const short revents = deadline ? signals_.wait_until(fd_, events, *deadline) : signals_.wait(fd_, events);
+  const short revents = deadline ? waits_.wait_until(fd_, events, *deadline) : waits_.wait(fd_, events);
   if (revents == 0) return false;
   // A hang-up with data still readable lets the read take the data first.
   if ((revents & kLineDead) != 0 && (revents & events) == 0) {
@@ -146,17 +147,8 @@ bool PosixSerialPort::wait_for(short events, Deadline deadline) {
 
 void PosixSerialPort::write(std::span<const std::uint8_t> bytes) {
   require_open();
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
-    if (n > 0) {
-      done += static_cast<std::size_t>(n);
-    } else if (n < 0 && errno == EAGAIN) {
-      wait_for(POLLOUT, std::nullopt);
-    } else if (n < 0 && errno != EINTR) {
-      throw port_io_error(device_, "cannot write to", std::strerror(errno));
-    }
-  }
+  const int error = write_all(fd_, std::as_bytes(bytes), [this] { wait_for(POLLOUT, std::nullopt); });
+  if (error != 0) throw port_io_error(device_, "cannot write to", std::strerror(error));
 }
 
 std::optional<std::uint8_t> PosixSerialPort::read_byte_within(std::chrono::milliseconds limit) {

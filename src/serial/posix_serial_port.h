@@ -16,12 +16,13 @@
 namespace pelm {
 
 class ExitCleanup;
-class SignalWatch;
+class DescriptorWait;
 
 // A POSIX serial device (a built-in port, a USB adapter or a pseudo-terminal)
 // set to the sensor's line: 9600 baud, 8 data bits, 2 stop bits, no parity,
-// raw, no flow control. Every wait blocks in the signal watch, so a
-// termination signal ends a read of a sensor that never answers.
+// raw, no flow control. Every wait blocks in the descriptor wait, so a
+// termination signal (or the host's interrupt) ends a read of a sensor
+// that never answers.
 //
 // The line is held for this program alone by two locks: the terminal's
 // exclusive mode (TIOCEXCL), which keeps out other opens except the
@@ -31,8 +32,8 @@ class PosixSerialPort final : public SerialPort, public PolledLine {
  public:
   // Where `cleanup` is given, the line's own settings are registered there
   // while the port is open, so that an emergency end gives them back too.
-  explicit PosixSerialPort(SignalWatch& signals, ExitCleanup* cleanup = nullptr)
-      : signals_(signals), cleanup_(cleanup) {}
+  explicit PosixSerialPort(DescriptorWait& waits, ExitCleanup* cleanup = nullptr)
+      : waits_(waits), cleanup_(cleanup) {}
   ~PosixSerialPort() override { close(); }
   PosixSerialPort(const PosixSerialPort&) = delete;
   PosixSerialPort& operator=(const PosixSerialPort&) = delete;
@@ -70,7 +71,7 @@ class PosixSerialPort final : public SerialPort, public PolledLine {
   std::optional<LineErrors> line_errors() const;
   void require_open() const;
 
-  SignalWatch& signals_;
+  DescriptorWait& waits_;
   ExitCleanup* cleanup_;
   int fd_ = -1;
   std::string device_;

@@ -18,16 +18,22 @@ void remove_device_link(const std::string& path, const std::string& device) {
 
 namespace {
 
+bool later(const timespec& a, const timespec& b) { return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec > b.tv_nsec; }
+
 // A link left by a sensor that was killed before it could remove it: it
-// names a device that is gone, or one whose number this sensor's own line
-// has since been given. Anything else of that name is another's.
+// names a device that is gone, or one that was made after the link (the
+// pty's number was given to a new line since, this sensor's own or
+// another's). A live sensor made its device before its link. Anything else
+// of that name is another's.
 bool stale_link(const std::string& path, const std::string& device) {
   char target[4096];
   const ssize_t n = ::readlink(path.c_str(), target, sizeof target);
   if (n <= 0 || static_cast<std::size_t>(n) == sizeof target) return false;  // no link, or none of ours
   if (std::string(target, static_cast<std::size_t>(n)) == device) return true;
-  struct stat st{};
-  return ::stat(path.c_str(), &st) != 0 && errno == ENOENT;
+  struct stat link{}, named{};
+  if (::lstat(path.c_str(), &link) != 0) return false;
+  if (::stat(path.c_str(), &named) != 0) return errno == ENOENT;
+  return S_ISCHR(named.st_mode) && later(named.st_ctim, link.st_mtim);
 }
 
 // The new link is made beside the stale one and put in its place in one

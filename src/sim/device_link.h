@@ -13,7 +13,7 @@ void remove_device_link(const std::string& path, const std::string& device);
 class DeviceLink {
  public:
   // A stale link of that name (left by a sensor that was killed: it names
-  // a device that is gone, or `device` itself) is replaced. Throws
+  // a device that is gone, or one made after the link) is replaced. Throws
   // std::system_error when the link cannot be made (another file of that
   // name is there, or its folder is missing).
   DeviceLink(std::string path, const std::string& device);

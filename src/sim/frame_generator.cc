@@ -53,15 +53,15 @@ RawFrame GeneratedFrames::render(const Placement& placement) {
   std::uniform_int_distribution<int> noise(1, kHighestNoise);
   RawFrame frame{};
   std::vector<ContactCell> contact;
-  for (int col = 1; col <= kPadCols; ++col) {
+  for (int col = 1; col <= Frame::kDataCols; ++col) {
     const int bottom = edge_row(placement, col);
     const int top = bottom - placement.height_rows + 1;
-    for (int row = 1; row <= kPadRows; ++row) {
+    for (int row = 1; row <= Frame::kDataRows; ++row) {
       if (row >= top && row <= bottom) {
         // Pressed hardest along the middle of the part, least at its sides.
         contact.push_back({row, col, std::min(bottom - row, row - top) + jitter(random_)});
       } else if (jitter(random_) < 0.25) {
-        cell(frame, row, col) = static_cast<std::uint8_t>(noise(random_));
+        raw_at(frame, row, col) = static_cast<std::uint8_t>(noise(random_));
       }
     }
   }
@@ -72,7 +72,7 @@ RawFrame GeneratedFrames::render(const Placement& placement) {
   const double steps = contact.size() > 1 ? static_cast<double>(contact.size() - 1) : 1.0;
   for (std::size_t k = 0; k < contact.size(); ++k) {
     const long value = kLowestContact + std::lround(span * static_cast<double>(k) / steps);
-    cell(frame, contact[k].row, contact[k].col) = static_cast<std::uint8_t>(value);
+    raw_at(frame, contact[k].row, contact[k].col) = static_cast<std::uint8_t>(value);
   }
   return frame;
 }

@@ -4,7 +4,7 @@
 #include <optional>
 #include <random>
 
-#include "sim/raw_frame.h"
+#include "sim/frame_source.h"
 
 namespace pelm::sim {
 

@@ -14,8 +14,8 @@ namespace {
 // value is above 4, 0 when there is none.
 int measured_edge(const RawFrame& frame, int col) {
   int edge = 0;
-  for (int row = 1; row <= kPadRows; ++row) {
-    if (cell(frame, row, col) > 4) edge = row;
+  for (int row = 1; row <= Frame::kDataRows; ++row) {
+    if (raw_at(frame, row, col) > 4) edge = row;
   }
   return edge;
 }
@@ -44,11 +44,11 @@ TEST(GeneratedFrames, PartIsOneBandAboveItsEdgeWithQuietNoiseElsewhere) {
   GeneratedFrames frames(3);
   for (int scan = 0; scan < 50; ++scan) {
     const RawFrame frame = frames.next();
-    for (int col = 1; col <= kPadCols; ++col) {
+    for (int col = 1; col <= Frame::kDataCols; ++col) {
       int runs = 0;
       bool inside = false;
-      for (int row = 1; row <= kPadRows; ++row) {
-        const int v = cell(frame, row, col);
+      for (int row = 1; row <= Frame::kDataRows; ++row) {
+        const int v = raw_at(frame, row, col);
         EXPECT_LE(v, 30);
         const bool contact = v > 4;
         if (contact && !inside) ++runs;

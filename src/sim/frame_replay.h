@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "services/file_system.h"
-#include "sim/raw_frame.h"
+#include "sim/frame_source.h"
 #include "storage/recording.h"
 
 namespace pelm::sim {

@@ -78,6 +78,14 @@ TEST(SensorProgram, ALinkLeftByAKilledSensorIsTakenOver) {
   SensorProgram next({"--fast", "--link", link.string()});
   const std::string device = next.first_line();
   EXPECT_EQ(std::filesystem::read_symlink(link), device);
+  // A reply through the link: it serves, and an end signal ends it as it should.
+  SignalWatch signals;
+  PosixSerialPort port(signals);
+  SensorLink sensor_link(port, link.string());
+  sensor_link.open();
+  sensor_link.send_request();
+  for (int k = 0; k < 160; ++k) static_cast<void>(sensor_link.read_byte());
+  sensor_link.close();
   EXPECT_EQ(next.stop_and_wait(SIGTERM), 0);
   EXPECT_FALSE(std::filesystem::is_symlink(link));
 }

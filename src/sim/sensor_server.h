@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "common/sensor_line.h"
-#include "sim/raw_frame.h"
+#include "sim/frame_source.h"
 #include "sim/sim_options.h"
 
 namespace pelm {

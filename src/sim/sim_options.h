@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "sim/raw_frame.h"
+#include "sim/frame_source.h"
 
 namespace pelm::sim {
 

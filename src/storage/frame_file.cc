@@ -44,8 +44,8 @@ float frame_line_value(std::string_view line) {
   return number.value;
 }
 
-void save_frame(FileSystem& files, const Frame& frame) {
-  const std::unique_ptr<OutputFile> file = files.create_replacing(kFrameFileName);
+void save_frame(FileSystem& files, const Frame& frame, const std::string& name) {
+  const std::unique_ptr<OutputFile> file = files.create_replacing(name);
   for (int row = 1; row <= Frame::kDataRows; ++row) {
     for (int col = 1; col <= Frame::kDataCols; ++col) file->write_line(frame_file_line(frame.at(row, col)));
   }

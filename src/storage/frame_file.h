@@ -30,9 +30,10 @@ ParsedNumber parse_frame_line(std::string_view line);
 // error 6 (overflow) instead of giving infinity.
 float frame_line_value(std::string_view line);
 
-// Writes the frame in place of the stored one, all or nothing: after a
-// failure (pelm::Error) the stored frame is as it was.
-void save_frame(FileSystem& files, const Frame& frame);
+// Writes the frame in place of the stored one (or of the frame file
+// `name`), all or nothing: after a failure (pelm::Error) the file is as it
+// was.
+void save_frame(FileSystem& files, const Frame& frame, const std::string& name = kFrameFileName);
 
 // A line of the stored frame counts from its first byte after its leading
 // spaces, for this many bytes: far more than any number the program writes

@@ -45,6 +45,40 @@ std::string cell_name(std::size_t k) {
   return "r" + std::to_string(k / Frame::kDataCols + 1) + "c" + std::to_string(k % Frame::kDataCols + 1);
 }
 
+// A line that is a frame, read in one pass without splitting it first;
+// nothing for any line that is not, whose fault the full reading tells.
+std::optional<RecordedFrame> quick_frame(std::string_view line) {
+  const std::size_t comma = line.find(',');
+  if (comma == std::string_view::npos) return std::nullopt;
+  const std::optional<LocalTime> time = parse_timestamp(line.substr(0, comma));
+  if (!time) return std::nullopt;
+  RecordedFrame frame;
+  frame.time = *time;
+  const char* at = line.data() + comma + 1;
+  const char* const end = line.data() + line.size();
+  const auto digit = [&](unsigned& d) { return at < end && (d = static_cast<unsigned>(*at - '0')) <= 9; };
+  for (std::size_t k = 0; k < Frame::kDataCells; ++k) {
+    unsigned value = 0;
+    unsigned d = 0;
+    if (!digit(value)) return std::nullopt;
+    ++at;
+    if (digit(d)) {
+      value = value * 10 + d;
+      ++at;
+      if (digit(d)) {
+        value = value * 10 + d;
+        ++at;
+        if (digit(d) || value > 255) return std::nullopt;
+      }
+    }
+    frame.values[k] = static_cast<std::uint8_t>(value);
+    if (k + 1 == Frame::kDataCells) return at == end ? std::optional<RecordedFrame>(frame) : std::nullopt;
+    if (at == end || *at != ',') return std::nullopt;
+    ++at;
+  }
+  return std::nullopt;
+}
+
 // The fields of a line, the first kFields of them kept, all counted: a
 // frame is read without taking memory of its own.
 struct Fields {
@@ -118,6 +152,8 @@ std::string recording_line(const RecordedFrame& frame) {
 }
 
 std::variant<RecordedFrame, std::string> parse_recording_line(std::string_view line) {
+  // Long recordings are read line after line: the common case goes first.
+  if (std::optional<RecordedFrame> frame = quick_frame(without_cr(line))) return *frame;
   const Fields found = fields_of(without_cr(line));
   if (found.count != kFields) {
     return "a frame has a time and 160 values, this line has " + std::to_string(found.count) + " fields";

@@ -5,7 +5,7 @@
 #include <array>
 
 #include "common/error.h"
-#include "system/signal_watch.h"
+#include "system/descriptor_wait.h"
 
 namespace pelm {
 
@@ -16,7 +16,7 @@ void PollInputWait::wait_any(std::optional<Time> deadline, Watch watch) {
       {keys_ != nullptr ? keys_->key_descriptor() : -1, POLLIN, 0},
       {watch == Watch::kKeysAndLine ? port_.descriptor() : -1, POLLIN, 0},
   }};
-  signals_.wait_any(fds, deadline);
+  waits_.wait_any(fds, deadline);
   if (keys_ != nullptr) keys_->check_key_events(fds[0].revents);
   // Without this the poll would report the dead line again at once, for ever.
   const short line = fds[1].revents;

@@ -4,7 +4,7 @@
 
 namespace pelm {
 
-class SignalWatch;
+class DescriptorWait;
 
 // What the wait watches, by descriptor: the terminal's keys and the sensor
 // line, whatever drives them.
@@ -29,11 +29,11 @@ class PolledLine {
 
 // The wait of the live view and of a recording on this machine: one poll on
 // the terminal's keys (when there is a terminal), the sensor port (while it
-// is open) and the end signals together.
+// is open) and what ends a wait (the end signals) together.
 class PollInputWait : public InputWait {
  public:
-  PollInputWait(SignalWatch& signals, const PolledKeys* keys, const PolledLine& port)
-      : signals_(signals), keys_(keys), port_(port) {}
+  PollInputWait(DescriptorWait& waits, const PolledKeys* keys, const PolledLine& port)
+      : waits_(waits), keys_(keys), port_(port) {}
 
   Time now() override;
   // A sensor line that went dead raises pelm::Error (57) here, as a read of
@@ -41,7 +41,7 @@ class PollInputWait : public InputWait {
   void wait_any(std::optional<Time> deadline, Watch watch) override;
 
  private:
-  SignalWatch& signals_;
+  DescriptorWait& waits_;
   const PolledKeys* keys_;
   const PolledLine& port_;
 };

@@ -80,26 +80,7 @@ timespec poll_timeout(std::chrono::steady_clock::duration left) {
   return timespec{static_cast<time_t>(ns / kPerSecond), static_cast<long>(ns % kPerSecond)};
 }
 
-short SignalWatch::wait(int fd, short events, std::chrono::milliseconds timeout) {
-  if (timeout.count() < 0) return wait_events(fd, events, std::nullopt);
-  return wait_events(fd, events, std::chrono::steady_clock::now() + timeout);
-}
-
-short SignalWatch::wait_until(int fd, short events, std::chrono::steady_clock::time_point deadline) {
-  return wait_events(fd, events, deadline);
-}
-
-// One descriptor, or none (a negative fd, which poll() leaves out): the
-// same wait as wait_any's.
-short SignalWatch::wait_events(int fd, short events, std::optional<std::chrono::steady_clock::time_point> deadline) {
-  pollfd watched{fd, events, 0};
-  wait_any(std::span<pollfd>(&watched, 1), deadline);
-  return fd >= 0 ? watched.revents : 0;
-}
-
-void SignalWatch::sleep_for(std::chrono::milliseconds duration) { wait(-1, 0, duration); }
-
-void SignalWatch::wait_any(std::span<pollfd> fds, std::optional<std::chrono::steady_clock::time_point> deadline) {
+void SignalWatch::wait_any(std::span<pollfd> fds, Deadline deadline) {
   using Clock = std::chrono::steady_clock;
   constexpr std::size_t kOwn = 2;  // the end signals' wake-up and the resizes
   constexpr std::size_t kMostWatched = 4;

@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "services/terminated.h"
+#include "system/descriptor_wait.h"
 #include "system/end_signals.h"
 
 namespace pelm {
@@ -28,7 +29,7 @@ class ExitCleanup;
 // blocked), so that a library that installs its own handlers where it finds
 // the default ones (curses does, for SIGINT, SIGTERM and SIGWINCH) leaves
 // them alone.
-class SignalWatch {
+class SignalWatch final : public DescriptorWait {
  public:
   // For tests and the simulated sensor: the signals are given back as they
   // were when the watch goes.
@@ -46,23 +47,9 @@ class SignalWatch {
   // Called for each terminal resize that arrives during a wait.
   void on_resize(std::function<void()> handler) { on_resize_ = std::move(handler); }
 
-  // Blocks until `fd` reports one of `events` (or POLLHUP/POLLERR/POLLNVAL)
-  // and returns its revents. A negative fd waits for signals only, up to
-  // `timeout` (negative: for ever), and returns 0 on a time-out. Throws
-  // Terminated, with the first end signal, once one has come.
-  short wait(int fd, short events, std::chrono::milliseconds timeout = std::chrono::milliseconds(-1));
-  // The same up to a point in time, to the nanosecond: returns 0 only once
-  // the deadline has passed, so a caller that waits for something due then
-  // never wakes early to find it still due.
-  short wait_until(int fd, short events, std::chrono::steady_clock::time_point deadline);
-
-  void sleep_for(std::chrono::milliseconds duration);
-
-  // Blocks until one of `fds` reports an event (their revents are filled
-  // in) or the deadline has passed; without a deadline, for ever. Negative
-  // descriptors are left out, as poll() leaves them. The deadline is kept to
-  // the nanosecond, so a loop that waits for it does not wake early and spin.
-  void wait_any(std::span<pollfd> fds, std::optional<std::chrono::steady_clock::time_point> deadline);
+  // Waits as DescriptorWait says; throws Terminated, with the first end
+  // signal, once one has come.
+  void wait_any(std::span<pollfd> fds, Deadline deadline) override;
 
   // Readable for good once an end signal has come, for a wait that cannot
   // put it in a poll() of its own (the window's event loop); wait() is
@@ -77,7 +64,6 @@ class SignalWatch {
   void take_signals(bool keep);
   // Reads the resizes that are waiting and tells the handler of each.
   void drain_resizes();
-  short wait_events(int fd, short events, std::optional<std::chrono::steady_clock::time_point> deadline);
 
   bool give_back_ = true;
   sigset_t old_mask_{};

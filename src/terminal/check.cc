@@ -71,17 +71,34 @@ std::optional<TerminalEntry> terminal_entry(const std::string& type) {
   return entry;
 }
 
-std::optional<std::string> richer_type(const std::string& type, int colors_answered) {
-  const std::optional<TerminalEntry> own = terminal_entry(type);
-  const int own_colors = own ? own->colors : 0;
+namespace {
+
+// The first of the 256- and 16-colour variants of `type` (of its own name,
+// then of its family's) whose description `wanted` takes.
+template <class Wanted>
+std::optional<std::string> variant_of(const std::string& type, Wanted&& wanted) {
   const std::string family = type.substr(0, type.find('-'));
   for (const char* variant : {"-256color", "-16color"}) {
     for (const std::string& candidate : {type + variant, family + variant}) {
       const std::optional<TerminalEntry> entry = terminal_entry(candidate);
-      if (entry && entry->colors > own_colors && entry->colors <= colors_answered) return candidate;
+      if (entry && wanted(*entry)) return candidate;
     }
   }
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> richer_type(const std::string& type, int colors_answered) {
+  const std::optional<TerminalEntry> own = terminal_entry(type);
+  const int own_colors = own ? own->colors : 0;
+  return variant_of(type, [&](const TerminalEntry& entry) {
+    return entry.colors > own_colors && entry.colors <= colors_answered;
+  });
+}
+
+std::optional<std::string> type_with_palette(const std::string& type) {
+  return variant_of(type, [](const TerminalEntry& entry) { return entry.can_change_colors && entry.colors >= 16; });
 }
 
 }  // namespace pelm

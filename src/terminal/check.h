@@ -29,4 +29,10 @@ std::optional<TerminalEntry> terminal_entry(const std::string& type);
 // of its type: its 256- or 16-colour variant, where this system has one.
 std::optional<std::string> richer_type(const std::string& type, int colors_answered);
 
+// The description to drive a terminal of `type` with when it answers for
+// its palette, so that the palette can be set, though its own description
+// says it cannot: its 256- or 16-colour variant that can, where this
+// system has one.
+std::optional<std::string> type_with_palette(const std::string& type);
+
 }  // namespace pelm

@@ -41,5 +41,15 @@ TEST(TerminalCheck, AnXtermThatSaysMoreIsDrivenByItsRicherDescription) {
   EXPECT_TRUE(terminal_entry("xterm-256color")->can_change_colors);
 }
 
+// A terminal that tells its palette can have it set: the first variant
+// whose description sets it.
+TEST(TerminalCheck, AnXtermThatTellsItsPaletteIsDrivenByADescriptionThatSetsIt) {
+  if (!terminal_entry("xterm-16color")) GTEST_SKIP() << "ncurses-term is not installed";
+  EXPECT_FALSE(terminal_entry("xterm")->can_change_colors);
+  EXPECT_EQ(type_with_palette("xterm"), "xterm-256color");
+  EXPECT_EQ(type_with_palette("xterm-new"), "xterm-256color") << "its family's variant";
+  EXPECT_EQ(type_with_palette("no-such-terminal-type"), std::nullopt);
+}
+
 }  // namespace
 }  // namespace pelm

@@ -20,6 +20,7 @@
 #include "picture/bitmap_font.h"
 #include "terminal/braille.h"
 #include "system/exit_cleanup.h"
+#include "system/write_all.h"
 #include "terminal/check.h"
 #include "terminal/keys.h"
 #include "terminal/setup.h"
@@ -28,8 +29,6 @@
 namespace pelm {
 namespace {
 
-constexpr int kEscapeDelayMs = 25;
-constexpr Key kKeyEscape = 27;
 // Bytes of the shortest absolute cursor move ("ESC [ r ; c H").
 constexpr int kShortestMove = 6;
 // The graphics page has two colours: its pixels and its text show light on
@@ -43,14 +42,8 @@ short to_curses_scale(std::uint8_t level) { return static_cast<short>((level * 1
 int cell_index(int row, int col) { return (row - 1) * kTextCols + (col - 1); }
 
 // The terminal's own line drawing character of that letter; curses puts in
-// an ASCII stand-in where the terminal has none. A terminal without a solid
-// block (the VT100 set has none) gets its checkerboard, which still fills
-// the cell in the block's colour.
-chtype line_drawing(char letter) {
-  const chtype drawn = NCURSES_ACS(static_cast<unsigned char>(letter));
-  if (letter == '0' && (drawn & A_ALTCHARSET) == 0) return NCURSES_ACS('a');
-  return drawn;
-}
+// an ASCII stand-in where the terminal has none.
+chtype line_drawing(char letter) { return NCURSES_ACS(static_cast<unsigned char>(letter)); }
 
 // A capability's bytes without its padding marks ("$<5>"): they are for
 // terminals that needed time, and these bytes go out with a plain write.
@@ -72,6 +65,16 @@ std::string capability(const char* name) {
   const char* value = tigetstr(name);
   if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return {};
   return value;
+}
+
+// Whether the terminal's description names a line drawing character for
+// `letter` (curses' own table also holds letters a terminal lacks).
+bool draws_line_character(char letter) {
+  const std::string pairs = capability("acsc");
+  for (std::size_t i = 0; i + 1 < pairs.size(); i += 2) {
+    if (pairs[i] == letter) return true;
+  }
+  return false;
 }
 
 std::string with_parameter(const std::string& format, int value) {
@@ -106,10 +109,12 @@ TerminalDevice::TerminalDevice(SignalWatch& signals, Streams streams, ExitCleanu
   // Only the program's own terminal is asked what it is.
   const bool own = streams.in == stdin && streams.out == stdout;
   std::optional<std::string> type;
+  TypeToDrive asked;
   if (streams.type != nullptr) {
     type = streams.type;
   } else if (own) {
-    type = type_to_drive(signals_);
+    asked = type_to_drive(signals_);
+    type = asked.type;
   }
   termios found{};
   const bool have_modes = tcgetattr(out_fd_, &found) == 0;
@@ -125,19 +130,25 @@ TerminalDevice::TerminalDevice(SignalWatch& signals, Streams streams, ExitCleanu
   noecho();
   nonl();
   intrflush(stdscr, FALSE);
+  // Curses reads no key, but its keypad mode makes the terminal send the
+  // keys its description names.
   keypad(stdscr, TRUE);
-  nodelay(stdscr, TRUE);
   typeahead(-1);  // curses would look at the keyboard before each update
-  set_escdelay(kEscapeDelayMs);
   curs_set(0);
   start_colors();
   repertoire_.colors = color_mode_ != ColorMode::kNone;
+  // A terminal without a solid block (the VT100 set has none) gets its
+  // checkerboard, which still fills the cell.
+  if (!draws_line_character('0')) block_letter_ = 'a';
   // Curses' own first update (the screen cleared) goes out now; after it
   // curses has nothing left to draw, so it never draws again.
   refresh();
   blank_from_curses_ = true;
   output_.emplace(terminal_codes());
   output_->set_size(LINES, COLS);
+  keys_.emplace(signals_, in_fd_, KeyReader(terminal_key_sequences(), repertoire_.unicode));
+  keys_->read_first(asked.typed);
+  if (asked.answers_late) keys_->expect_answers();
   wanted_.fill(glyph({U' ', false}, 7, 0, false));
   signals_.on_resize([this] { resize(); });
   register_for_emergency(have_modes ? &found : nullptr);
@@ -221,7 +232,7 @@ Glyph TerminalDevice::glyph(TerminalChar ch, int fg, int bg, bool blink) const {
   bg &= 7;
   Glyph out{ch.ch, static_cast<std::uint8_t>(fg), static_cast<std::uint8_t>(bg), colors_[fg].bold, blink};
   if (ch.acs) {
-    const chtype drawn = line_drawing(static_cast<char>(ch.ch));
+    const chtype drawn = line_drawing(ch.ch == U'0' ? block_letter_ : static_cast<char>(ch.ch));
     out.ch = static_cast<char32_t>(drawn & A_CHARTEXT);
     out.line_drawing = (drawn & A_ALTCHARSET) != 0;
   }
@@ -231,11 +242,18 @@ Glyph TerminalDevice::glyph(TerminalChar ch, int fg, int bg, bool blink) const {
 // Only the cells the model marks as changed are looked at, unless the model
 // is not the one rendered last or shows its other page.
 void TerminalDevice::render(const Screen& screen) {
-  take_message(screen);
+  message_.take(screen);
   cursor_.reset();
   if (screen.cursor_shown) cursor_.emplace(screen.cursor_row, screen.cursor_col);
-  const bool whole = rendered_screen_ != &screen || rendered_mode_ != screen.mode;
+  bool whole = rendered_screen_ != &screen || rendered_mode_ != screen.mode;
   const bool text = screen.mode == ScreenMode::kText;
+  if (!repertoire_.colors) {
+    // Every block on the page is drawn anew when the page's blocks change
+    // from a frame to a map or back.
+    const bool levels = text && blocks_are_levels(screen.text);
+    whole = whole || levels != repertoire_.blocks_are_levels;
+    repertoire_.blocks_are_levels = levels;
+  }
   for (int row = 1; row <= kTextRows; ++row) {
     ColumnSpan columns;  // the whole row
     if (!whole) {
@@ -304,12 +322,12 @@ void TerminalDevice::paint() {
     // Right after curses' own first update the terminal is blank already.
     if (!blank_from_curses_) output_->clear_screen();
     blank_from_curses_ = false;
-    message_rows_below_ = -1;  // the message line is gone with the rest
+    message_.cleared();
   }
   // The rows under a bar that stays as drawn keep their changes for the
   // paint after it goes: drawn now, they would only have the bar drawn over
   // them again.
-  const int first_under_bar = kTextRows + 1 - (message_as_drawn() ? message_rows_over_ : 0);
+  const int first_under_bar = kTextRows + 1 - (message_.as_drawn() ? message_.rows_over() : 0);
   for (int row = 1; row < first_under_bar; ++row) {
     const ColumnSpan columns = painted_valid_ ? unpainted_.row(row) : ColumnSpan{};
     for (int col = columns.first; col <= columns.last; ++col) {
@@ -348,6 +366,23 @@ bool TerminalDevice::worth_writing_again(int row, int col, int last) const {
   return false;
 }
 
+// The rows under a message over the screen are painted again once it goes.
+void TerminalDevice::paint_message() {
+  if (message_.as_drawn()) return;
+  message_.paint(*output_, LINES, COLS, repertoire_.unicode);
+  for (int row = kTextRows - message_.rows_over() + 1; row <= kTextRows; ++row) {
+    for (int col = 1; col <= kTextCols; ++col) painted_[cell_index(row, col)] = Glyph{U'\0', 0, 0, false, false, true};
+    unpainted_.mark(row, 1);
+    unpainted_.mark(row, kTextCols);
+  }
+}
+
+void TerminalDevice::dismiss_message() {
+  if (!message_.dismiss()) return;
+  paint_with_picture(nullptr);
+  write_out();
+}
+
 // The cursor shows only where the operator types a line.
 void TerminalDevice::place_cursor() {
   if (cursor_) output_->move(cursor_->first, std::min(cursor_->second, kTextCols));
@@ -361,17 +396,7 @@ void TerminalDevice::place_cursor() {
 // watch.
 void TerminalDevice::write_out() {
   const std::string& bytes = output_->bytes();
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(out_fd_, bytes.data() + done, bytes.size() - done);
-    if (n > 0) {
-      done += static_cast<std::size_t>(n);
-    } else if (n < 0 && errno == EAGAIN) {
-      signals_.wait(out_fd_, POLLOUT);
-    } else if (n < 0 && errno != EINTR) {
-      break;
-    }
-  }
+  write_all(out_fd_, std::as_bytes(std::span(bytes)), [this] { signals_.wait(out_fd_, POLLOUT); });
   output_->clear_bytes();
 }
 
@@ -401,7 +426,8 @@ void TerminalDevice::present(const Screen& screen) {
 }
 
 void TerminalDevice::show_pictures(const PictureSetup& setup) {
-  late_answers_ = LateAnswers(setup.answers_late);
+  keys_->read_first(setup.typed);
+  if (setup.answers_late) keys_->expect_answers();
   picture_.reset();
   if (setup.protocol == PictureProtocol::kBraille) return;
   try {
@@ -422,68 +448,21 @@ void TerminalDevice::paint_with_picture(const Screen* screen) {
   if (screen != nullptr && picture_->before_paint(*screen)) painted_valid_ = false;
   // A message line over the screen's last rows keeps the picture off them;
   // when it goes, the braille painted in its place is covered again.
-  const int rows_over = message_rows_over_;
+  const int rows_over = message_.rows_over();
   const bool repainted = !painted_valid_;
   paint();
-  output_->pass_through(picture_->after_paint(repainted || message_rows_over_ != rows_over, fits(),
-                                              kTextRows - message_rows_over_));
-}
-
-std::optional<Key> TerminalDevice::curses_key() {
-  if (!held_keys_.empty()) {
-    const Key key = held_keys_.front();
-    held_keys_.pop_front();
-    return key;
-  }
-  for (;;) {
-    wint_t code = 0;
-    const int status = wget_wch(stdscr, &code);
-    if (status == ERR) return std::nullopt;
-    // A KEY_RESIZE is only curses queueing news of a resizeterm() that the
-    // signal watch already had done: resizing again would queue another.
-    if (const auto key = key_from_curses(status == KEY_CODE_YES, code)) return key;
-  }
-}
-
-// After an Escape while the terminal's answers may still come: takes what
-// came with it, and a moment more while that is the beginning of answers.
-// True when it was answers, now dropped; otherwise the keys after the
-// Escape wait in held_keys_.
-bool TerminalDevice::drop_late_answers() {
-  constexpr std::chrono::milliseconds kRestOfAnAnswer{100};
-  constexpr std::size_t kLongestAnswers = 256;
-  std::string bytes = "\033";
-  std::vector<Key> keys;
-  for (;;) {
-    const LateAnswers::Verdict verdict = late_answers_.classify(bytes);
-    if (verdict == LateAnswers::Verdict::kAnswers) return true;
-    if (verdict == LateAnswers::Verdict::kKeys || bytes.size() > kLongestAnswers) break;
-    std::optional<Key> key = curses_key();
-    if (!key && (signals_.wait(in_fd_, POLLIN, kRestOfAnAnswer) & POLLIN) != 0) key = curses_key();
-    if (!key) break;
-    keys.push_back(*key);
-    bytes += *key >= 0 && *key < 128 ? static_cast<char>(*key) : '\xFF';  // no answer holds it
-  }
-  held_keys_.insert(held_keys_.begin(), keys.begin(), keys.end());
-  return false;
+  output_->pass_through(picture_->after_paint(repainted || message_.rows_over() != rows_over, fits(),
+                                              kTextRows - message_.rows_over()));
 }
 
 std::optional<Key> TerminalDevice::read_key() {
   if (terminal_ == nullptr) return std::nullopt;
-  for (;;) {
-    const std::optional<Key> key = curses_key();
-    if (!key) return std::nullopt;
-    if (*key == kKeyEscape && late_answers_.expected() && drop_late_answers()) continue;
-    dismiss_message();
-    return key;
-  }
+  const std::optional<Key> key = keys_->poll();
+  if (key) dismiss_message();
+  return key;
 }
 
-std::optional<Key> TerminalDevice::poll_key() {
-  // A zero wait still takes in Ctrl-C and resizes that are waiting.
-  signals_.wait(in_fd_, POLLIN, std::chrono::milliseconds(0));
-  return read_key();
-}
+std::optional<Key> TerminalDevice::poll_key() { return read_key(); }
 
 Key TerminalDevice::wait_key(const Screen& screen) {
   if (terminal_ == nullptr) throw std::logic_error("key wait on a restored terminal");

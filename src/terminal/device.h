@@ -1,7 +1,6 @@
 #pragma once
 
 #include <array>
-#include <deque>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -12,6 +11,8 @@
 #include "system/poll_input_wait.h"
 #include "system/signal_watch.h"
 #include "terminal/glyphs.h"
+#include "terminal/key_input.h"
+#include "terminal/message_line.h"
 #include "terminal/output.h"
 #include "terminal/colours.h"
 #include "terminal/picture.h"
@@ -33,7 +34,8 @@ class ExitCleanup;
 // `block_shades`; where the locale is not UTF-8, only ASCII and the
 // terminal's own line drawing characters are sent.
 //
-// Curses sets the terminal up, reads the keys and gives the terminal back;
+// Curses sets the terminal up and gives it back; the keys are read here
+// (see KeyReader), so that nothing else the terminal sends becomes one;
 // the screen itself is drawn here, from what changed in the model, and each
 // present goes out in a single write. Curses never draws after the start,
 // so nothing but this device may write to the terminal meanwhile.
@@ -84,8 +86,8 @@ class TerminalDevice : public ConsoleDevice, public PolledKeys {
 
   // Shows the graphics page as a picture in `setup`'s protocol from now on
   // (see ask_picture_setup), braille where the protocol is braille or the
-  // fonts to draw its text are missing. Answers to the terminal query that
-  // come late are kept out of the keys.
+  // fonts to draw its text are missing. The keys typed while the terminal
+  // was asked come first; call it before keys are read.
   void show_pictures(const PictureSetup& setup);
 
  private:
@@ -105,13 +107,9 @@ class TerminalDevice : public ConsoleDevice, public PolledKeys {
   void write_out();
   void resize();
   std::optional<Key> read_key();
-  void take_message(const Screen& screen);
-  bool message_as_drawn() const;
   void paint_message();
   void dismiss_message();
   void register_for_emergency(const termios* found);
-  std::optional<Key> curses_key();
-  bool drop_late_answers();
   void paint_with_picture(const Screen* screen);
 
   SignalWatch& signals_;
@@ -121,6 +119,7 @@ class TerminalDevice : public ConsoleDevice, public PolledKeys {
   int reset_fd_ = -1;
   struct screen* terminal_ = nullptr;
   GlyphRepertoire repertoire_;
+  char block_letter_ = '0';  // of the terminal's line drawing set, for a solid block
   ColorMode color_mode_ = ColorMode::kNone;
   std::array<TerminalColor, 16> colors_{};  // by screen colour
   std::optional<TerminalOutput> output_;
@@ -131,13 +130,7 @@ class TerminalDevice : public ConsoleDevice, public PolledKeys {
   bool blank_from_curses_ = false;  // nothing drawn since curses cleared the terminal
   bool showing_too_small_ = false;
   std::string too_small_note_;
-  std::string message_;                  // the message line of the last model presented
-  unsigned long message_number_ = 0;     // its Screen::messages
-  unsigned long message_painted_ = 0;    // the number last drawn on the rows below
-  int message_rows_below_ = -1;          // rows below the screen that show it; -1 after a clear
-  unsigned long message_dismissed_ = 0;  // drawn over the screen no more after a key
-  int message_rows_over_ = 0;            // screen rows it covers now
-  bool message_covered_ = false;         // it may cover screen rows (not dismissed) as last drawn
+  MessageLine message_;
   // The model rendered last, to tell a new one (or the other page) from
   // the one whose changes are marked.
   const Screen* rendered_screen_ = nullptr;
@@ -146,8 +139,7 @@ class TerminalDevice : public ConsoleDevice, public PolledKeys {
   bool cursor_visible_ = false;
   unsigned long beeps_rung_ = 0;
   std::optional<TerminalPicture> picture_;  // none: braille
-  LateAnswers late_answers_;
-  std::deque<Key> held_keys_;  // read with what might have been an answer
+  std::optional<KeyInput> keys_;
 };
 
 }  // namespace pelm

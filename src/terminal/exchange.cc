@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "system/signal_watch.h"
+#include "system/write_all.h"
 
 namespace pelm {
 namespace {
@@ -36,16 +37,6 @@ class QuietLine {
   bool saved_;
 };
 
-bool write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
 std::string read_answers(SignalWatch& signals, int in, std::chrono::milliseconds limit, std::size_t most_bytes,
                          AnswersEnded ended) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
@@ -72,7 +63,9 @@ std::optional<std::string> exchange_with_terminal(SignalWatch& signals, int in, 
                                                   AnswersEnded ended) {
   if (!::isatty(in) || !::isatty(out)) return std::nullopt;
   const QuietLine quiet(in);
-  if (!quiet.usable() || !write_all(out, question)) return std::nullopt;
+  if (!quiet.usable()) return std::nullopt;
+  const auto room = [&signals, out] { signals.wait(out, POLLOUT); };
+  if (write_all(out, std::as_bytes(std::span(question)), room) != 0) return std::nullopt;
   return read_answers(signals, in, limit, most_bytes, ended);
 }
 

@@ -54,8 +54,21 @@ TerminalChar ascii_form(std::uint8_t cp437) {
 
 }  // namespace
 
+bool blocks_are_levels(const TextGrid& page) {
+  int colour = -1;
+  for (int row = 1; row <= kTextRows; ++row) {
+    for (int col = 1; col <= kTextCols; ++col) {
+      const Cell& cell = page.at(row, col);
+      if (cell.ch != kFullBlock) continue;
+      if (colour >= 0 && cell.fg != colour) return true;
+      colour = cell.fg;
+    }
+  }
+  return false;
+}
+
 TerminalChar text_glyph(const GlyphRepertoire& repertoire, std::uint8_t cp437, int fg) {
-  if (cp437 == kFullBlock && !repertoire.colors) {
+  if (cp437 == kFullBlock && !repertoire.colors && repertoire.blocks_are_levels) {
     return {static_cast<char32_t>(repertoire.block_shades[static_cast<std::size_t>(fg & 15)]), false};
   }
   if (repertoire.unicode) return {cp437_to_unicode(cp437), false};

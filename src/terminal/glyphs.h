@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 
+#include "screen/screen.h"
+
 namespace pelm {
 
 // What a terminal can show of the screen model, found at start: the
@@ -13,7 +15,15 @@ struct GlyphRepertoire {
   // By screen colour 0..15: how a solid block of that colour shows where
   // there are no colours, so that the colour map keeps its levels apart.
   std::array<char, 16> block_shades{};
+  // The blocks on the page are a colour map (see blocks_are_levels); where
+  // they are not, a block is drawn solid whatever its colour, as a frame.
+  bool blocks_are_levels = true;
 };
+
+// Whether the solid blocks on `page` stand for levels: blocks of more than
+// one colour, as the map and its legend have, and not those of one colour
+// alone, as a frame has.
+bool blocks_are_levels(const TextGrid& page);
 
 // One character as the terminal draws it: a Unicode character (ASCII only
 // where the locale is not UTF-8), or, with `acs`, the terminal's own line

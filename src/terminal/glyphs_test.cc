@@ -60,6 +60,27 @@ TEST(TerminalGlyphs, WithoutColoursEachColourOfABlockIsACharacterOfItsOwn) {
   }
 }
 
+// A frame of blocks in one colour is drawn solid, with the terminal's own
+// block where there is no UTF-8; blocks of several colours on a page are
+// the map's levels.
+TEST(TerminalGlyphs, WithoutColoursAFrameIsSolidAndTheLevelsAreCharacters) {
+  TextGrid page;
+  EXPECT_FALSE(blocks_are_levels(page)) << "no blocks at all";
+  for (int col = 1; col <= 79; ++col) page.at(1, col) = Cell{0xDB, 6, 0, false};
+  for (int row = 2; row <= 22; ++row) page.at(row, 1) = page.at(row, 2) = Cell{0xDB, 6, 0, false};
+  page.at(19, 1) = Cell{'E', 6, 0, true};  // an error over the frame, in its colour
+  EXPECT_FALSE(blocks_are_levels(page)) << "the title's frame";
+  page.at(5, 40) = Cell{0xDB, 8, 0, false};
+  EXPECT_TRUE(blocks_are_levels(page)) << "a second colour";
+
+  GlyphRepertoire frame{true, false, kShades};
+  frame.blocks_are_levels = false;
+  EXPECT_EQ(text_glyph(frame, 0xDB, 6), (TerminalChar{U'\u2588', false}));
+  frame.unicode = false;
+  EXPECT_EQ(text_glyph(frame, 0xDB, 6), (TerminalChar{U'0', true}));
+  EXPECT_EQ(text_glyph(frame, 0xDB, 14), (TerminalChar{U'0', true})) << "whatever its colour";
+}
+
 TEST(TerminalGlyphs, WithoutUtf8ThePictureKeepsWhereItsDotsAre) {
   const GlyphRepertoire ascii{false, true, kShades};
   const std::pair<char32_t, char32_t> cases[] = {

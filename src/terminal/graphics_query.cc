@@ -2,6 +2,7 @@
 
 #include <sys/ioctl.h>
 
+#include <algorithm>
 #include <charconv>
 #include <vector>
 
@@ -52,13 +53,19 @@ void read_device_attributes(std::string_view text, TerminalGraphics& out) {
   }
 }
 
+PixelSize within(PixelSize size, PixelSize least, PixelSize most) {
+  return {std::clamp(size.width, least.width, most.width), std::clamp(size.height, least.height, most.height)};
+}
+
 void read_sizes(std::string_view text, TerminalGraphics& out) {
   for (std::size_t at = text.find("\033["); at != std::string_view::npos; at = text.find("\033[", at + 1)) {
     const auto numbers = csi_numbers(text, at, false, 't');
     if (!numbers || numbers->size() != 3 || (*numbers)[1] <= 0 || (*numbers)[2] <= 0) continue;
     const PixelSize size{(*numbers)[2], (*numbers)[1]};
-    if ((*numbers)[0] == kCellSizeReport) out.cell = size;
-    if ((*numbers)[0] == kWindowSizeReport) out.window = size;
+    if ((*numbers)[0] == kCellSizeReport) out.cell = within(size, kSmallestCell, kLargestCell);
+    if ((*numbers)[0] == kWindowSizeReport) {
+      out.window = within(size, {1, 1}, {kLargestTextArea, kLargestTextArea});
+    }
   }
 }
 
@@ -78,39 +85,6 @@ void read_line_size(int fd, TerminalGraphics& out) {
   if (size.ws_xpixel > 0 && size.ws_ypixel > 0) out.line_pixels = PixelSize{size.ws_xpixel, size.ws_ypixel};
 }
 
-// One answer at `at`: where it ends, or that the bytes end inside one, or
-// that they are none.
-struct Answer {
-  enum Kind { kWhole, kCut, kNone } kind = kNone;
-  std::size_t end = 0;
-  bool device_attributes = false;
-};
-
-Answer answer_at(std::string_view bytes, std::size_t at) {
-  const std::string_view rest = bytes.substr(at);
-  const auto cut_or_none = [&](std::string_view head) {
-    return Answer{head.starts_with(rest) ? Answer::kCut : Answer::kNone};
-  };
-  if (rest.size() < 2) return cut_or_none("\033[");
-  if (rest.size() < 3 && rest[1] != 'P') return cut_or_none(rest[1] == '_' ? "\033_G" : "\033[");
-  // Kitty's answer, or a device control string: another query's answer
-  // (XTGETTCAP) that the device attributes of this one overtook.
-  if (rest.starts_with(kKittyAnswer.substr(0, 3)) || rest.starts_with("\033P")) {
-    const std::size_t end = rest.find(kStringEnd);
-    if (end == std::string_view::npos) return {Answer::kCut};
-    return {Answer::kWhole, at + end + kStringEnd.size()};
-  }
-  if (!rest.starts_with("\033[")) return {};
-  const bool device_attributes = rest[2] == '?';
-  for (std::size_t i = device_attributes ? 3 : 2; i < rest.size(); ++i) {
-    const char c = rest[i];
-    if ((c >= '0' && c <= '9') || c == ';') continue;
-    if (c == (device_attributes ? 'c' : 't')) return {Answer::kWhole, at + i + 1, device_attributes};
-    return {};
-  }
-  return {Answer::kCut};
-}
-
 }  // namespace
 
 std::string graphics_query() {
@@ -127,12 +101,12 @@ TerminalGraphics read_graphics_answers(std::string_view received) {
 }
 
 std::optional<PixelSize> cell_pixels(const TerminalGraphics& t) {
-  if (t.cell) return t.cell;
+  if (t.cell) return within(*t.cell, kSmallestCell, kLargestCell);
   if (t.rows <= 0 || t.cols <= 0) return std::nullopt;
   for (const std::optional<PixelSize>& whole : {t.window, t.line_pixels}) {
     if (!whole) continue;
     const PixelSize cell{whole->width / t.cols, whole->height / t.rows};
-    if (cell.width > 0 && cell.height > 0) return cell;
+    if (cell.width > 0 && cell.height > 0) return within(cell, kSmallestCell, kLargestCell);
   }
   return std::nullopt;
 }
@@ -144,23 +118,10 @@ TerminalGraphics ask_terminal_graphics(SignalWatch& signals, int in, int out, st
       exchange_with_terminal(signals, in, out, graphics_query(), limit, kMostAnswerBytes, answered);
   if (!received) return terminal;
   terminal = read_graphics_answers(*received);
+  terminal.received = std::move(*received);
   terminal.asked = true;
   read_line_size(out, terminal);
   return terminal;
-}
-
-LateAnswers::Verdict LateAnswers::classify(std::string_view bytes) {
-  bool device_attributes = false;
-  std::size_t at = 0;
-  while (at < bytes.size()) {
-    const Answer answer = answer_at(bytes, at);
-    if (answer.kind == Answer::kNone) return Verdict::kKeys;
-    if (answer.kind == Answer::kCut) return Verdict::kBeginning;
-    device_attributes = device_attributes || answer.device_attributes;
-    at = answer.end;
-  }
-  if (device_attributes) expected_ = false;
-  return Verdict::kAnswers;
 }
 
 }  // namespace pelm

@@ -28,8 +28,18 @@ struct TerminalGraphics {
   int rows = 0;
   int cols = 0;
   std::optional<PixelSize> line_pixels;
+  // Everything the terminal sent back, for the keys: keys typed meanwhile
+  // are among it.
+  std::string received;
   bool operator==(const TerminalGraphics&) const = default;
 };
+
+// What a real screen's cells and text area measure, in pixels. Sizes the
+// terminal tells are brought within these before anything is made of
+// them, so that no answer can make the picture too big to make.
+inline constexpr PixelSize kSmallestCell{4, 8};
+inline constexpr PixelSize kLargestCell{64, 128};
+inline constexpr int kLargestTextArea = 16384;  // either way
 
 // The questions, in one write: the kitty graphics query (a one-pixel
 // image it is asked to check, not keep), the cell and the window size in
@@ -39,44 +49,20 @@ struct TerminalGraphics {
 std::string graphics_query();
 
 // What the answers in `received` say, wherever they stand among other bytes
-// (keys typed meanwhile). Rows, cols and the line's pixels are left unset.
+// (keys typed meanwhile), each size brought within the bounds above. Rows,
+// cols, the line's pixels and `received` are left unset.
 TerminalGraphics read_graphics_answers(std::string_view received);
 
 // The cell size in pixels: as the terminal said it, else the window's size
 // over its rows and columns, else the line's pixel size over them; none
-// where nothing tells it.
+// where nothing tells it. Within kSmallestCell and kLargestCell.
 std::optional<PixelSize> cell_pixels(const TerminalGraphics& terminal);
 
 // Asks the terminal on `in` and `out` (which must be the terminal itself,
 // before curses takes it) and reads its answers until the device
-// attributes come or `limit` passes, waiting in poll. The answers are taken
-// from the input, so none is ever read as a key; a terminal that says
-// nothing in time is taken to show no pictures.
+// attributes come or `limit` passes, waiting in poll. What it read is in
+// `received`, for the keys; a terminal that says nothing in time is taken
+// to show no pictures.
 TerminalGraphics ask_terminal_graphics(SignalWatch& signals, int in, int out, std::chrono::milliseconds limit);
-
-// Answers to graphics_query() that come after its time limit (a slow line,
-// a busy machine) told apart from keys, so that none is ever taken for
-// one: a terminal sends each answer in one piece, while a key that starts
-// with Escape is never followed by the whole of one.
-class LateAnswers {
- public:
-  enum class Verdict {
-    kAnswers,    // answers and nothing else: drop them
-    kBeginning,  // so far the beginning of answers: wait a moment for more
-    kKeys,       // keys
-  };
-
-  // Whether answers may still come: the terminal was asked and its device
-  // attributes, the last answer, have not come.
-  explicit LateAnswers(bool expected = false) : expected_(expected) {}
-  bool expected() const { return expected_; }
-
-  // What `bytes`, read together and starting with Escape, are. Answers that
-  // hold the device attributes end the wait for them.
-  Verdict classify(std::string_view bytes);
-
- private:
-  bool expected_;
-};
 
 }  // namespace pelm

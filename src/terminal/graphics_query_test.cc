@@ -55,6 +55,12 @@ TEST(GraphicsAnswers, WhatTerminalsSay) {
       {"device attributes cut short", "\033_Gi=31;OK\033\\\033[?62;4", answers(false, false, true)},
       {"damaged numbers", "\033[?63;x4c\033[6;0;8t\033[6;8t", answers(false, false, false)},
       {"nothing", "", answers(false, false, false)},
+      // Sizes no screen has are brought within what one has.
+      {"a cell of 2000 x 2000", "\033[6;2000;2000t", answers(false, false, false, PixelSize{64, 128})},
+      {"a cell of 1 x 1", "\033[6;1;1t", answers(false, false, false, PixelSize{4, 8})},
+      {"a window near INT_MAX", "\033[4;2147483647;2147483646t",
+       answers(false, false, false, {}, PixelSize{16384, 16384})},
+      {"numbers past int are no answer", "\033[6;99999999999;8t\033[4;1;4294967297t", answers(false, false, false)},
   };
   for (const Case& c : cases) EXPECT_EQ(read_graphics_answers(c.received), c.expected) << c.terminal;
 }
@@ -83,47 +89,10 @@ TEST(CellPixels, FromTheCellTheWindowOrTheLine) {
       {"no size in cells", sizes({}, PixelSize{800, 500}, 0, 0, {}), std::nullopt},
       {"less than a pixel a cell", sizes({}, {}, 25, 80, PixelSize{40, 500}), std::nullopt},
       {"nothing", sizes({}, {}, 25, 80, {}), std::nullopt},
+      {"a window of 16384 over one cell", sizes({}, PixelSize{16384, 16384}, 1, 1, {}), PixelSize{64, 128}},
+      {"a cell told too small, given as is", sizes(PixelSize{1, 2}, {}, 25, 80, {}), PixelSize{4, 8}},
   };
   for (const Case& c : cases) EXPECT_EQ(cell_pixels(c.terminal), c.expected) << c.source;
-}
-
-TEST(LateAnswers, AnswersBeginningsAndKeys) {
-  using V = LateAnswers::Verdict;
-  struct Case {
-    std::string bytes;
-    V verdict;
-  };
-  const Case cases[] = {
-      {"\033[?62;4c", V::kAnswers},
-      {"\033_Gi=31;OK\033\\\033[6;20;10t\033[4;500;800t\033[?62;c", V::kAnswers},
-      {"\033[6;20;10t", V::kAnswers},
-      {"\033P1+r636f6c6f7273=323536\033\\", V::kAnswers},  // a colours answer that came after
-      {"\033P1+r63", V::kBeginning},
-      {"\033", V::kBeginning},  // Escape alone, or an answer on its way
-      {"\033[", V::kBeginning},
-      {"\033_", V::kBeginning},
-      {"\033_Gi=31;OK", V::kBeginning},
-      {"\033[?62;4", V::kBeginning},
-      {"\033[6;20;10t\033[?", V::kBeginning},
-      {"\033y", V::kKeys},
-      {"\033[A", V::kKeys},  // an arrow curses did not know
-      {"\033[?62;4cx", V::kKeys},
-      {"\033[6;20x", V::kKeys},
-      {"\033\033[?62c", V::kKeys},
-  };
-  for (const Case& c : cases) {
-    LateAnswers late(true);
-    EXPECT_EQ(late.classify(c.bytes), c.verdict) << testing::PrintToString(c.bytes);
-  }
-}
-
-TEST(LateAnswers, TheDeviceAttributesEndTheWait) {
-  LateAnswers late(true);
-  EXPECT_EQ(late.classify("\033[6;20;10t"), LateAnswers::Verdict::kAnswers);
-  EXPECT_TRUE(late.expected()) << "the last answer is still to come";
-  EXPECT_EQ(late.classify("\033[?62;4c"), LateAnswers::Verdict::kAnswers);
-  EXPECT_FALSE(late.expected());
-  EXPECT_FALSE(LateAnswers().expected());
 }
 
 // A pseudo-terminal plays the terminal: the questions arrive on its far
@@ -184,6 +153,7 @@ TEST_F(QueryOnPty, ReadsTheAnswersAndLeavesWhatFollows) {
   EXPECT_EQ(got.rows, 25);
   EXPECT_EQ(got.cols, 80);
   EXPECT_EQ(got.line_pixels, (PixelSize{800, 500}));
+  EXPECT_EQ(got.received, "\033[6;20;10t\033[?63;4c") << "kept for the keys, which drop the answers";
 
   EXPECT_EQ(waiting_on_far(), "") << "the answers were not echoed";
   ASSERT_EQ(::write(far_, "k\n", 2), 2);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 
 #include "picture/screen_renderer.h"
@@ -38,16 +39,49 @@ Image top_rows(const Image& image, int height) {
 
 }  // namespace
 
+namespace {
+
+// At least one pixel each way, and no more than `most_pixels`.
+PixelSize within_budget(long width, long height, long most_pixels) {
+  width = std::max(1L, width);
+  height = std::max(1L, height);
+  if (width * height > most_pixels) {
+    const double shrink = std::sqrt(static_cast<double>(most_pixels) / static_cast<double>(width * height));
+    width = std::max(1L, static_cast<long>(static_cast<double>(width) * shrink));
+    height = std::max(1L, static_cast<long>(static_cast<double>(height) * shrink));
+  }
+  return {static_cast<int>(width), static_cast<int>(height)};
+}
+
+}  // namespace
+
+long most_picture_pixels(PictureProtocol protocol) {
+  return protocol == PictureProtocol::kKitty ? 800L * 1000L : 1600L * 1000L;
+}
+
+PixelSize picture_size(PixelSize cell, std::optional<PixelSize> text_area, long most_pixels) {
+  // Each side in a width that no product of them can overflow.
+  long width = static_cast<long>(std::clamp(cell.width, kSmallestCell.width, kLargestCell.width)) * kTextCols;
+  long height = static_cast<long>(std::clamp(cell.height, kSmallestCell.height, kLargestCell.height)) * kTextRows;
+  if (text_area && text_area->width > 0 && text_area->height > 0) {
+    width = std::min(width, static_cast<long>(text_area->width));
+    height = std::min(height, static_cast<long>(text_area->height));
+  }
+  return within_budget(width, height, most_pixels);
+}
+
 PictureSetup choose_picture(std::string_view option, const TerminalGraphics& terminal) {
   PictureSetup setup;
   setup.answers_late = terminal.asked && !terminal.answered;
+  setup.typed = terminal.received;
   if (option == "kitty" || (option == "auto" && terminal.kitty)) {
     setup.protocol = PictureProtocol::kKitty;
   } else if (option == "sixel" || (option == "auto" && terminal.sixel)) {
     setup.protocol = PictureProtocol::kSixel;
   }
   if (const std::optional<PixelSize> cell = cell_pixels(terminal)) {
-    setup.size = {cell->width * kTextCols, cell->height * kTextRows};
+    setup.size = picture_size(*cell, terminal.window ? terminal.window : terminal.line_pixels,
+                              most_picture_pixels(setup.protocol));
   }
   return setup;
 }
@@ -57,8 +91,11 @@ PictureSetup ask_picture_setup(std::string_view option, SignalWatch& signals) {
   return choose_picture(option, ask_terminal_graphics(signals, STDIN_FILENO, STDOUT_FILENO, kQueryLimit));
 }
 
+// A setup made elsewhere is held to the same budget.
 TerminalPicture::TerminalPicture(const PictureSetup& setup, BitmapFont font8x8)
-    : setup_(setup), font_(std::move(font8x8)) {}
+    : setup_(setup), font_(std::move(font8x8)) {
+  setup_.size = within_budget(setup.size.width, setup.size.height, most_picture_pixels(setup.protocol));
+}
 
 bool TerminalPicture::before_paint(const Screen& screen) {
   wanted_ = screen.mode == ScreenMode::kGraphics;

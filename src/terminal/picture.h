@@ -20,15 +20,28 @@ struct PictureSetup {
   PictureProtocol protocol = PictureProtocol::kBraille;
   PixelSize size{640, 400};  // the picture over the 80 x 25 cells
   bool answers_late = false;  // the terminal was asked and has not answered yet
+  std::string typed;          // what the terminal sent while it was asked, for the keys
   bool operator==(const PictureSetup&) const = default;
 };
+
+// The most pixels a picture in `protocol` has, whatever the terminal says
+// of its cells, so that making one takes a few megabytes at most: a sixel
+// picture covers the text area of a large screen pixel for pixel; kitty
+// scales its picture to the cells itself, so a smaller one does.
+long most_picture_pixels(PictureProtocol protocol);
+
+// The picture over 80 x 25 cells of `cell` pixels, no larger than the
+// text area where that is known, and no more than `most_pixels` (smaller
+// in both directions alike where it would be more).
+PixelSize picture_size(PixelSize cell, std::optional<PixelSize> text_area, long most_pixels);
 
 // For --graphics `option`: "auto" takes kitty where the terminal has it,
 // else sixel, else braille; "sixel" and "kitty" take that protocol
 // whatever the terminal said; "braille" (or anything else) braille. The
-// picture covers 80 x 25 of the terminal's cells where it told their size,
-// else it is 640 x 400. A terminal asked but silent within the time limit
-// may answer later: the keys must be kept clear of that.
+// picture covers 80 x 25 of the terminal's cells where it told their size
+// (see picture_size), else it is 640 x 400. A terminal asked but silent
+// within the time limit may answer later: the keys must be kept clear of
+// that.
 PictureSetup choose_picture(std::string_view option, const TerminalGraphics& terminal);
 
 // choose_picture with the terminal on standard input and output asked

@@ -42,6 +42,39 @@ TEST(ChoosePicture, ProtocolFromTheOptionAndTheTerminal) {
   EXPECT_FALSE(choose_picture("auto", TerminalGraphics{}).answers_late) << "never asked";
 }
 
+// Whatever the terminal says, the picture stays one a screen can show and
+// the program can make.
+TEST(ChoosePicture, ThePictureIsBoundedWhateverTheTerminalSays) {
+  constexpr long kBudget = 1600L * 1000L;
+  struct Case {
+    const char* name;
+    PixelSize cell;
+    std::optional<PixelSize> area;
+    PixelSize expected;
+  } cases[] = {
+      {"a common cell", {10, 20}, {}, {800, 500}},
+      {"a text area smaller than 80 x 25 of its cells", {10, 20}, PixelSize{640, 480}, {640, 480}},
+      {"a larger text area", {10, 20}, PixelSize{1920, 1080}, {800, 500}},
+      {"the largest cell there is: within the budget, shaped alike", {64, 128}, {}, {1600, 1000}},
+      {"cells beyond any screen", {2000, 2000}, {}, {1600, 1000}},
+      {"cells below any screen", {0, -5}, {}, {320, 200}},
+      {"beyond int, as a terminal may say", {2147483647, 2147483647}, PixelSize{2147483647, 2147483647},
+       {1600, 1000}},
+  };
+  for (const Case& c : cases) {
+    const PixelSize size = picture_size(c.cell, c.area, kBudget);
+    EXPECT_EQ(size, c.expected) << c.name;
+    EXPECT_LE(static_cast<long>(size.width) * size.height, kBudget) << c.name;
+  }
+  TerminalGraphics hostile = said(true, false, PixelSize{2000, 2000});
+  hostile.window = PixelSize{16384, 16384};
+  EXPECT_EQ(choose_picture("auto", hostile).size, (PixelSize{1600, 1000}));
+  // Kitty scales the picture to the cells: its budget is the smaller.
+  EXPECT_LT(most_picture_pixels(PictureProtocol::kKitty), most_picture_pixels(PictureProtocol::kSixel));
+  const PixelSize kitty = choose_picture("kitty", hostile).size;
+  EXPECT_LE(static_cast<long>(kitty.width) * kitty.height, most_picture_pixels(PictureProtocol::kKitty));
+}
+
 Screen relief_screen() {
   Screen screen;
   screen.mode = ScreenMode::kGraphics;
@@ -66,7 +99,7 @@ PictureSteps present(TerminalPicture& picture, const Screen& screen, bool repain
 // the terminal was painted anew, never for the same page again; going back
 // to text has every cell under a sixel picture painted again.
 TEST(TerminalPicture, SixelIsDrawnWhenThePageChangesAndItsCellsPaintedAgainOnTheWayOut) {
-  TerminalPicture picture({PictureProtocol::kSixel, {480, 325}}, blocks8x8());
+  TerminalPicture picture({PictureProtocol::kSixel, {480, 325}, false, {}}, blocks8x8());
   Screen screen = relief_screen();
   const PictureSteps first = present(picture, screen);
   EXPECT_FALSE(first.repaint_cells);
@@ -92,7 +125,7 @@ TEST(TerminalPicture, SixelIsDrawnWhenThePageChangesAndItsCellsPaintedAgainOnThe
 // A message line over the last rows keeps the picture off them, and the
 // whole picture comes back when it goes.
 TEST(TerminalPicture, AMessageOverTheLastRowsCutsThePictureShort) {
-  TerminalPicture picture({PictureProtocol::kKitty, {800, 500}}, blocks8x8());
+  TerminalPicture picture({PictureProtocol::kKitty, {800, 500}, false, {}}, blocks8x8());
   const Screen screen = relief_screen();
   const std::string whole = present(picture, screen).after;
   picture.before_paint(screen);
@@ -109,7 +142,7 @@ TEST(TerminalPicture, AMessageOverTheLastRowsCutsThePictureShort) {
 }
 
 TEST(TerminalPicture, KittyIsReplacedAndDeleted) {
-  TerminalPicture picture({PictureProtocol::kKitty, {640, 400}}, blocks8x8());
+  TerminalPicture picture({PictureProtocol::kKitty, {640, 400}, false, {}}, blocks8x8());
   const Screen screen = relief_screen();
   const std::string shown = present(picture, screen).after;
   const Image expected = render_graphics_page(screen.bitmap, screen.overlay, blocks8x8());

@@ -40,14 +40,21 @@ bool use_locale_characters() {
 }
 
 // A description with 256 colours and a palette to set needs no question.
-std::optional<std::string> type_to_drive(SignalWatch& signals) {
+TypeToDrive type_to_drive(SignalWatch& signals) {
   const char* term = std::getenv("TERM");
-  if (term == nullptr || !std::string_view(term).starts_with("xterm")) return std::nullopt;
+  if (term == nullptr || !std::string_view(term).starts_with("xterm")) return {};
   const std::optional<TerminalEntry> entry = terminal_entry(term);
-  if (!entry || (entry->colors >= 256 && entry->can_change_colors)) return std::nullopt;
-  const std::optional<int> colors = ask_terminal_colors(signals, STDIN_FILENO, STDOUT_FILENO, kQueryLimit);
-  if (!colors || *colors <= entry->colors) return std::nullopt;
-  return richer_type(term, *colors);
+  if (!entry || (entry->colors >= 256 && entry->can_change_colors)) return {};
+  ColourQuery query = ask_terminal_colors(signals, STDIN_FILENO, STDOUT_FILENO, kQueryLimit);
+  TypeToDrive drive;
+  drive.typed = std::move(query.received);
+  drive.answers_late = query.asked && !query.answers.complete;
+  if (query.answers.colors && *query.answers.colors > entry->colors) {
+    drive.type = richer_type(term, *query.answers.colors);
+  } else if (query.answers.palette && !entry->can_change_colors) {
+    drive.type = type_with_palette(term);
+  }
+  return drive;
 }
 
 }  // namespace pelm

@@ -21,6 +21,11 @@ bool use_locale_characters();
 // 256 colours and a palette that can be set); nothing for TERM's own.
 // Only terminals of the xterm family are asked, since some others show
 // queries they do not know as text.
-std::optional<std::string> type_to_drive(SignalWatch& signals);
+struct TypeToDrive {
+  std::optional<std::string> type;
+  std::string typed;          // what the terminal sent meanwhile, answers and keys
+  bool answers_late = false;  // asked, and not answered in time
+};
+TypeToDrive type_to_drive(SignalWatch& signals);
 
 }  // namespace pelm

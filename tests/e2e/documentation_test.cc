@@ -12,8 +12,8 @@
 #include <string>
 #include <variant>
 
-#include "control/command_line_parser.h"
-#include "control/commands.h"
+#include "commands/command_line_parser.h"
+#include "commands/frame_commands.h"
 #include "sim/sim_options.h"
 
 namespace pelm {
@@ -75,8 +75,8 @@ std::string manual_page(const std::string& name = "pelm") {
 
 TEST(Documentation, CompletionOffersTheOptionsEachCommandTakes) {
   EXPECT_EQ(completed_options(""), options_in_help(help_of({"--help"})));
-  for (const CommandEntry* entry : every_command()) {
-    const std::string name(entry->name);
+  for (const CommandRow& row : command_table()) {
+    const std::string name(row.name);
     EXPECT_EQ(completed_options(name), options_in_help(help_of({name, "--help"}))) << name;
   }
   EXPECT_EQ(completed_options("", "pelm-sensor", "_pelm_sensor"), options_in_help(sim::sensor_usage()));
@@ -101,12 +101,12 @@ TEST(Documentation, TheManualPageDescribesEachCommandAndItsOptions) {
   const Words said_once = {"--port", "--simulate", "--timeout", "--log", "-h", "--help"};
   for (const std::string& option : said_once) EXPECT_NE(intro.find(option), std::string::npos) << option;
 
-  for (const CommandEntry* entry : every_command()) {
-    const std::string name(entry->name);
+  for (const CommandRow& row : command_table()) {
+    const std::string name(row.name);
     const std::size_t at = page.find(".B pelm " + name, commands);
     ASSERT_NE(at, std::string::npos) << name;
     const std::string text = page.substr(at, page.find("\n.TP", at) - at);
-    if (entry->source) {
+    if (row.takes_source) {
       EXPECT_NE(text.find("SOURCE"), std::string::npos) << name;
     }
     for (const std::string& option : options_in_help(help_of({name, "--help"}))) {

@@ -47,6 +47,32 @@ TEST_F(TerminalKinds, WithoutColoursTheMapShowsItsLevelsAsCharacters) {
   EXPECT_FALSE(contains(pelm_->capture(true), "\033[38;5")) << pelm_->capture(true);
 }
 
+// The title's frame is a frame without colours too: solid blocks, the
+// terminal's own where the locale has no UTF-8, never a level's character.
+TEST_F(TerminalKinds, WithoutColoursTheTitleFrameIsSolid) {
+  for (const char* locale : {"C.UTF-8", "C"}) {
+    SCOPED_TRACE(locale);
+    TmuxSession::Setup setup;
+    setup.terminal_type = "vt100";
+    setup.locale = locale;
+    start({"--simulate"}, setup);
+    ASSERT_TRUE(pelm_->wait_for("PRESS SPACE TO CONTINUE", kGenerous)) << pelm_->capture();
+    if (std::string_view(locale) == "C") {
+      // A VT100 has no solid block: its checkerboard, from its line drawing
+      // set (shifted out), which tmux gives back as the set's letters.
+      const std::string screen = pelm_->capture(true);
+      const std::string top = screen.substr(0, screen.find('\n'));
+      EXPECT_NE(top.find("\016" + std::string(79, 'a')), std::string::npos) << ::testing::PrintToString(top);
+    } else {
+      EXPECT_EQ(pelm_->row(0).substr(0, 79), std::u32string(79, U'\u2588')) << pelm_->capture();
+      EXPECT_EQ(pelm_->row(10).substr(0, 2), U"\u2588\u2588") << pelm_->capture();
+    }
+    pelm_->type(" ");
+    ASSERT_TRUE(pelm_->wait_for("choice?"));
+    end_program();
+  }
+}
+
 TEST_F(TerminalKinds, ATerminalThatCannotMoveTheCursorIsRefusedBeforeAnythingIsDrawn) {
   TmuxSession::Setup setup;
   setup.terminal_type = "dumb";
@@ -117,6 +143,8 @@ TEST(TerminalBytes, AnXtermThatSaysItHasMoreColoursIsDrivenWithThem) {
   } cases[] = {
       {"256 colours", "\033P1+r636f6c6f7273=323536\033\\" + std::string(kAttributes), true},
       {"no answer to XTGETTCAP", std::string(kAttributes), false},
+      // xterm as it comes: no XTGETTCAP, but colour 3 of its palette.
+      {"the palette told", "\033]4;3;rgb:cdcd/cdcd/0000\033\\" + std::string(kAttributes), true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -125,8 +153,8 @@ TEST(TerminalBytes, AnXtermThatSaysItHasMoreColoursIsDrivenWithThem) {
     pelm.type(c.answer);
     ASSERT_TRUE(pelm.read_until("PRESS SPACE TO CONTINUE")) << pelm.output();
     // The palette is set through the colour change sequence of the
-    // 256-colour description.
-    EXPECT_EQ(contains(pelm.output(), "\033]4;"), c.palette_set);
+    // 256-colour description (the question for colour 3 is no setting).
+    EXPECT_EQ(std::regex_search(pelm.output(), std::regex("\033\\]4;[0-9]+;rgb:")), c.palette_set);
     // The title screen waits for its key: nothing of the answer was taken
     // for one.
     pelm.read_for(std::chrono::milliseconds(300));

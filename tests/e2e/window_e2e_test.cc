@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "common/error.h"
-#include "control/functions.h"
+#include "control/program_menu.h"
 #include "control/startup.h"
 #include "picture/png_file.h"
 #include "window/display.h"

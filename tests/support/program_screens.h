@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "control/functions.h"
+#include "control/program_menu.h"
 #include "control/startup.h"
 #include "support/test_program.h"
 #include "support/test_support.h"

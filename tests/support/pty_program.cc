@@ -55,9 +55,9 @@ bool PtyProgram::read_some(std::chrono::milliseconds timeout) {
   return true;
 }
 
-bool PtyProgram::read_until(std::string_view text, std::chrono::milliseconds timeout) {
+bool PtyProgram::read_until(std::string_view text, std::chrono::milliseconds timeout, std::size_t from) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (output_.find(text) == std::string::npos) {
+  while (output_.find(text, from) == std::string::npos) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return false;
     if (!read_some(left) && std::chrono::steady_clock::now() < deadline) {

@@ -29,8 +29,10 @@ class PtyProgram {
   PtyProgram(const PtyProgram&) = delete;
   PtyProgram& operator=(const PtyProgram&) = delete;
 
-  // Reads until what the program sent holds `text`; false at the time-out.
-  bool read_until(std::string_view text, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  // Reads until what the program sent holds `text` (from byte `from` of
+  // it on); false at the time-out.
+  bool read_until(std::string_view text, std::chrono::milliseconds timeout = std::chrono::seconds(10),
+                  std::size_t from = 0);
   // Reads whatever comes for `duration`.
   void read_for(std::chrono::milliseconds duration);
   void type(std::string_view bytes);

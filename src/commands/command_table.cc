@@ -1,0 +1,25 @@
+#include "commands/command.h"
+#include "commands/export_commands.h"
+#include "commands/frame_commands.h"
+#include "commands/live_commands.h"
+
+namespace pelm {
+namespace {
+
+std::vector<CommandRow> every_row() {
+  std::vector<CommandRow> rows = frame_command_rows();
+  rows.push_back(live_row());
+  rows.push_back(record_row());
+  rows.push_back(export_row());
+  return rows;
+}
+
+}  // namespace
+
+// The commands in the order the usage and `pelm --help` list them.
+const std::vector<CommandRow>& command_table() {
+  static const std::vector<CommandRow> rows = every_row();
+  return rows;
+}
+
+}  // namespace pelm

@@ -1,0 +1,67 @@
+#include "commands/export_commands.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "commands/session.h"
+
+#ifdef PELM_HAVE_HDF5
+#include "hdf5/export_command.h"
+#endif
+
+namespace pelm {
+namespace {
+
+constexpr CommandRow kExportRow{
+    .name = "export",
+    .arguments = "RECORDING -o OUT.h5",
+    .summary = "write a recording as an HDF5 file",
+    .details = "Writes the frames of RECORDING (a file pelm record or the live view wrote)\n"
+               "into the HDF5 file OUT.h5: the dataset frames (N x 16 x 10 raw values,\n"
+               "uint8, compressed), time (milliseconds since 1970 UTC, with the UTC offset\n"
+               "as an attribute) and the pad's attributes. OUT.h5 appears whole or not at\n"
+               "all.",
+};
+
+class ExportCommand final : public Command {
+ public:
+  void bind(OptionBinder& options) override {
+    options.arguments("RECORDING", words_, "the recording to export");
+    options.value("-o,--output", output_, "OUT.h5", "the HDF5 file to write", "a file name");
+  }
+
+  void check(const OptionBinder& options) override {
+    if (words_.size() > 1) throw UsageError("unexpected argument '" + words_[1] + "'");
+    if (words_.empty()) throw UsageError("export needs RECORDING, the recording to export");
+    if (!options.given("-o")) throw UsageError("export needs -o and the file to write");
+    if (output_ == "-") throw UsageError("export writes an HDF5 file: -o needs its name");
+  }
+
+  CommandNeeds needs() const override { return {}; }
+
+  int run(Session& session) override {
+#ifdef PELM_HAVE_HDF5
+    const auto say = [&session](const std::string& line) { session.err += "pelm export: " + line + "\n"; };
+    return run_export({.recording = words_.front(), .output = output_}, session.files, say);
+#else
+    (void)session;
+    session.err += "pelm export: this pelm was built without HDF5 (libhdf5-dev)\n";
+    return kStatusFailed;
+#endif
+  }
+
+ private:
+  std::vector<std::string> words_;
+  std::string output_;
+};
+
+}  // namespace
+
+CommandRow export_row() {
+  CommandRow row = kExportRow;
+  row.make = [] { return std::unique_ptr<Command>(std::make_unique<ExportCommand>()); };
+  return row;
+}
+
+}  // namespace pelm

@@ -1,0 +1,27 @@
+#include "hdf5/export_command.h"
+
+#include <memory>
+
+#include "common/error.h"
+#include "hdf5/recording_export.h"
+#include "storage/recording.h"
+
+namespace pelm {
+
+int run_export(const ExportOptions& options, FileSystem& files, const std::function<void(const std::string&)>& say) {
+  std::unique_ptr<RecordingReader> reader;
+  try {
+    reader = std::make_unique<RecordingReader>(files, options.recording);
+    const std::int64_t frames = export_hdf5([&] { return reader->next(); }, files, options.output);
+    say(std::to_string(frames) + (frames == 1 ? " frame" : " frames") + " of " + options.recording +
+        " exported to " + options.output);
+    return 0;
+  } catch (const RecordingError& error) {
+    say(options.recording + ": " + error.what() + "; " + options.output + " is left as it was");
+  } catch (const Error& error) {
+    say(error.message() + " (error " + std::to_string(error.code()) + ")");
+  }
+  return kExportFailed;
+}
+
+}  // namespace pelm

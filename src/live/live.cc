@@ -1,0 +1,211 @@
+#include "live/live.h"
+
+#include "common/error.h"
+#include "control/error_words.h"
+#include "screen/console.h"
+#include "services/file_system.h"
+#include "services/input_wait.h"
+#include "services/wall_clock.h"
+#include "storage/frame_file.h"
+
+namespace pelm {
+namespace {
+
+constexpr Key kEscape = 27;
+constexpr int kNameTries = 9;  // two recordings started within one second
+
+// The file's own name, without the folders before it.
+std::string base_name(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
+
+}  // namespace
+
+LiveSession::LiveSession(const LiveOptions& options, Program& program, InputWait& waits, WallClock& wall,
+                         LiveFrames& frames)
+    : console_(program.console),
+      files_(program.files),
+      waits_(waits),
+      wall_(wall),
+      frames_(frames),
+      view_(program.console, program.graphics),
+      scale_(options.scale),
+      tare_(options.tare_frames) {}
+
+int LiveSession::run() {
+  view_.draw(status());
+  frames_.start(waits_.now());
+  for (;;) {
+    while (const std::optional<Key> key = console_.poll_key()) {
+      if (!take_key(*key)) return 0;
+    }
+    take_frames();
+    try {
+      waits_.wait_any(frames_.deadline(), frames_.watch_line() ? InputWait::Watch::kKeysAndLine : InputWait::Watch::kKeys);
+    } catch (const Error& error) {
+      failure(error_words(error));
+    }
+  }
+}
+
+bool LiveSession::take_key(Key key) {
+  switch (key) {
+    case 'q': case 'Q': case kEscape:
+      return false;
+    case ' ':
+      toggle_pause();
+      break;
+    case 's': case 'S':
+      save();
+      break;
+    case 'r': case 'R':
+      toggle_recording();
+      break;
+    case 'v': case 'V':
+      values_ = !values_;
+      if (shown_) view_.show(&*shown_, status());
+      break;
+    default:
+      break;
+  }
+  return true;
+}
+
+void LiveSession::take_frames() {
+  try {
+    const SteadyTime now = waits_.now();
+    if (const std::optional<RawFrame> raw = frames_.poll(now)) show(*raw, now);
+    if (const std::optional<std::string> notice = frames_.take_notice()) console_.show_message(*notice);
+  } catch (const Error& error) {
+    failure(error_words(error));
+  } catch (const RecordingError& error) {
+    failure(error.what());
+  }
+  // After a failure the message line already says that the replay stopped.
+  if (frames_.ended() && !end_told_ && !failing_) {
+    end_told_ = true;
+    console_.show_message("the recording ends here: " + std::to_string(frames_shown_) + " frames shown; q ends");
+  }
+}
+
+void LiveSession::show(const RawFrame& raw, SteadyTime now) {
+  const Frame frame = frame_of(raw);
+  tare_.take(frame);
+  shown_ = tare_.above(frame);
+  // While the baseline is taken the raw frames show; they would leave an
+  // auto scale too wide for what lies above it.
+  if (tare_.ready()) scale_ = widened(scale_, *shown_);
+  rate_.add(now);
+  ++frames_shown_;
+  if (failing_) {
+    failing_ = false;
+    console_.show_message("the sensor answers again");
+  }
+  if (recording_) record(raw);
+  view_.show(&*shown_, status());
+}
+
+void LiveSession::failure(const std::string& what) {
+  failing_ = true;
+  const std::string next = frames_.recover(waits_.now());
+  console_.show_message(what + "; " + next);
+}
+
+void LiveSession::toggle_pause() {
+  paused_ = !paused_;
+  if (paused_) {
+    frames_.pause(waits_.now());
+  } else {
+    rate_.restart();
+    frames_.start(waits_.now());
+  }
+  refresh();
+}
+
+void LiveSession::save() {
+  if (!shown_) {
+    console_.show_message("no frame shown yet: nothing saved");
+    return;
+  }
+  try {
+    save_frame(files_, *shown_);
+    console_.show_message(std::string("the frame shown is saved to ") + kFrameFileName);
+  } catch (const Error& error) {
+    console_.show_message(std::string(kFrameFileName) + " not saved, the stored frame is as it was: " + error_words(error));
+  }
+}
+
+void LiveSession::toggle_recording() {
+  if (recording_) {
+    stop_recording("recording stopped");
+  } else {
+    start_recording();
+  }
+  refresh();
+}
+
+void LiveSession::start_recording() {
+  const std::string first = recording_file_name(wall_.local_now());
+  const std::string stem = first.substr(0, first.size() - kRecordingExtension.size());
+  for (int attempt = 1; attempt <= kNameTries; ++attempt) {
+    const std::string name = attempt == 1 ? first : stem + "-" + std::to_string(attempt) + std::string(kRecordingExtension);
+    try {
+      recording_ = std::make_unique<RecordingWriter>(files_, name, Existing::kRefuse);
+      recording_name_ = name;
+      console_.show_message("recording to " + name + "; r stops");
+      return;
+    } catch (const Error& error) {
+      if (error.code() != kPathFileAccessError || attempt == kNameTries) {
+        console_.show_message("cannot record to " + name + ": " + error_words(error));
+        return;
+      }
+    }
+  }
+}
+
+void LiveSession::stop_recording(const std::string& why) {
+  const int frames = recording_->frames();
+  recording_.reset();
+  console_.show_message(why + ": " + std::to_string(frames) + " frames in " + recording_name_);
+}
+
+void LiveSession::record(const RawFrame& raw) {
+  try {
+    recording_->write({wall_.local_now(), raw});
+  } catch (const Error& error) {
+    stop_recording("recording stopped, " + error_words(error));
+  }
+}
+
+LiveStatus LiveSession::status() const {
+  LiveStatus status;
+  status.source = frames_.name();
+  status.frames_per_second = rate_.per_second();
+  status.paused = paused_;
+  if (recording_) {
+    status.recording = recording_name_;
+    status.recorded = recording_->frames();
+  }
+  status.scale = scale_;
+  if (tare_.frames() == 0) {
+    status.tare = "none";
+  } else if (!tare_.ready()) {
+    status.tare = "taking " + std::to_string(tare_.taken()) + " of " + std::to_string(tare_.frames());
+  } else {
+    status.tare = "mean of the first " + std::to_string(tare_.frames()) + " frames";
+  }
+  status.values = values_;
+  return status;
+}
+
+int run_live(const LiveOptions& options, Program& program, InputWait& waits, WallClock& wall) {
+  std::unique_ptr<LiveFrames> frames;
+  if (options.replay.empty()) {
+    frames = std::make_unique<SensorFrames>(program.sensor);
+  } else {
+    frames = std::make_unique<ReplayFrames>(std::make_unique<RecordingReader>(program.files, options.replay),
+                                            base_name(options.replay), options.speed);
+  }
+  LiveSession session(options, program, waits, wall, *frames);
+  return session.run();
+}
+
+}  // namespace pelm

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "sensor/program.h"
+#include "common/raw_frame.h"
+#include "live/live_sources.h"
+#include "live/live_timing.h"
+#include "live/live_view.h"
+#include "control/options.h"
+#include "screen/console_device.h"
+#include "sensor/color_scale.h"
+#include "sensor/tare.h"
+#include "storage/recording.h"
+
+namespace pelm {
+
+class InputWait;
+class WallClock;
+
+struct LiveOptions {
+  // The sensor's port or --simulate, --timeout and --log, which main gives
+  // the link and the log.
+  Options source;
+  std::string replay;  // a recording to play instead of the sensor
+  double speed = 1.0;  // of the replay, times the recorded pace
+  ColorScale scale;
+  int tare_frames = 0;  // the mean of the first N frames is taken off; 0 none
+  bool operator==(const LiveOptions&) const = default;
+};
+
+// `pelm live`: frames from the sensor (or a recording) shown as they come,
+// as the acquisition screen shows them, with figures beside them. Keys:
+// space pauses and goes on, s saves the frame shown to PELM.DAT, r starts
+// and stops a recording (pelm-YYYYMMDD-HHMMSS.csv in the working folder),
+// v switches between colours and values, q or Esc ends. Failures show on
+// the message line and the view goes on once the sensor answers again.
+// Raises pelm::Error or RecordingError when the recording to replay cannot
+// be opened; returns the exit status.
+int run_live(const LiveOptions& options, Program& program, InputWait& waits, WallClock& wall);
+
+// The view's loop, for run_live and for measuring it.
+class LiveSession {
+ public:
+  LiveSession(const LiveOptions& options, Program& program, InputWait& waits, WallClock& wall, LiveFrames& frames);
+  // Until q or Esc; returns the exit status.
+  int run();
+  int frames_shown() const { return frames_shown_; }
+
+ private:
+  bool take_key(Key key);  // false: the view ends
+  void take_frames();
+  void show(const RawFrame& raw, SteadyTime now);
+  void failure(const std::string& what);
+  void toggle_pause();
+  void save();
+  void toggle_recording();
+  void start_recording();
+  void stop_recording(const std::string& why);
+  void record(const RawFrame& raw);
+  void refresh() { view_.show(nullptr, status()); }
+  LiveStatus status() const;
+
+  Console& console_;
+  FileSystem& files_;
+  InputWait& waits_;
+  WallClock& wall_;
+  LiveFrames& frames_;
+  LiveView view_;
+  ColorScale scale_;
+  Tare tare_;
+  FrameRate rate_;
+  std::optional<Frame> shown_;
+  std::unique_ptr<RecordingWriter> recording_;
+  std::string recording_name_;
+  bool paused_ = false;
+  bool values_ = false;
+  bool failing_ = false;
+  bool end_told_ = false;
+  int frames_shown_ = 0;
+};
+
+}  // namespace pelm
