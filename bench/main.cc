@@ -58,6 +58,20 @@ const Goal kGoals[] = {
     {"whole program: peak resident memory (its sensor)",   "BM_ProgramInPty",       "sensor_peak_resident_mib", Bound::kAtMost, 8,    "MiB"},
     {"floor: sensor's 160 timed wake-ups, % of line",      "BM_TimedWakeUpFloor",   "pct_of_line_per_frame",  Bound::kNone,    0,     "%"},
     {"floor: program's 160 byte wake-ups, % of line",      "BM_ByteWakeUpFloor",    "pct_of_line_per_frame",  Bound::kNone,    0,     "%"},
+    {"station: frame to verdict stored, mean",             "BM_VerdictFromFrame",   "ms",                     Bound::kAtMost,  10,    "ms"},
+    {"station: frame to verdict stored, worst",            "BM_VerdictFromFrame",   "worst_ms",               Bound::kNone,    0,     "ms"},
+    {"station: durable commit of an inspection",           "BM_DurableCommit",      "ms",                     Bound::kAtMost,  5,     "ms"},
+    {"history --stats of 1,000,000, all",                  "BM_HistoryStatsOfAMillion/0", "ms",               Bound::kAtMost,  200,   "ms"},
+    {"history --stats of 1,000,000, one reference",        "BM_HistoryStatsOfAMillion/1", "ms",               Bound::kAtMost,  200,   "ms"},
+    {"history --stats of 1,000,000, one week",             "BM_HistoryStatsOfAMillion/2", "ms",               Bound::kAtMost,  200,   "ms"},
+    {"history of 1,000,000: its daily totals made (migration)", "BM_HistoryStatsOfAMillion/0", "migration_ms", Bound::kNone, 0,     "ms"},
+    {"history of 1,000,000: a reference's shift",          "BM_FilteredHistoryOfAMillion/0", "ms",            Bound::kAtMost,  200,   "ms"},
+    {"history of 1,000,000: a day's fails",                "BM_FilteredHistoryOfAMillion/1", "ms",            Bound::kAtMost,  200,   "ms"},
+    {"pelm history --stats, 1,000,000, whole program",     "BM_HistoryCommandOfAMillion/0", "ms",             Bound::kAtMost,  200,   "ms"},
+    {"pelm history --csv of a shift, whole program",       "BM_HistoryCommandOfAMillion/1", "ms",             Bound::kAtMost,  200,   "ms"},
+    {"control chart of 100,000 inspections",               "BM_PlotOfAHundredThousand", "ms",                 Bound::kAtMost,  1000,  "ms"},
+    {"station memory growth, parts 1,000 to 10,000",       "BM_MemoryOverTenThousandParts", "growth_kib",     Bound::kNone,    0,     "KiB"},
+    {"station memory growth, parts 5,000 to 10,000",       "BM_MemoryOverTenThousandParts", "second_half_growth_kib", Bound::kNone, 0,   "KiB"},
     {"PELM.DAT save, x line time",                         "BM_SaveFrameFile",      "time_x_line",            Bound::kNone,    0,     "x"},
     {"PELM.DAT load, x line time",                         "BM_LoadFrameFile",      "time_x_line",            Bound::kNone,    0,     "x"},
 };
@@ -69,8 +83,13 @@ class GoalReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
       if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
+      // Under its name, and with its arguments for a benchmark run with several.
       auto& counters = figures_[run.run_name.function_name];
       for (const auto& [name, counter] : run.counters) counters[name] = counter.value;
+      if (!run.run_name.args.empty()) {
+        auto& with_args = figures_[run.run_name.function_name + "/" + run.run_name.args];
+        for (const auto& [name, counter] : run.counters) with_args[name] = counter.value;
+      }
     }
   }
 

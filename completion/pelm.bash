@@ -5,7 +5,7 @@
 # Works with plain bash too; bash-completion's helpers are used where loaded,
 # for values after "=" and ":" (by-id names can hold a colon).
 
-_pelm_commands='scan compare edge relief map ports live record export'
+_pelm_commands='scan compare edge relief map ports live record export reference inspect replay-inspection history'
 _pelm_interactive_options='--port --simulate --log --timeout --display --graphics -h --help -V --version'
 
 # Sets cur, prev, words and cword of the caller.
@@ -54,7 +54,11 @@ _pelm_reply_value() {
         --display) _pelm_reply_words $'terminal\nwindow' ;;
         --graphics) _pelm_reply_words $'auto\nsixel\nkitty\nbraille' ;;
         --scale) _pelm_reply_words $'fixed\nauto' ;;  # or a number
+        --db | --recording | --plot) _pelm_reply_files ;;
+        --verdict) _pelm_reply_words $'pass\nfail' ;;
         --timeout | --tolerance | --tare | --speed | -n | --frames) COMPREPLY=() ;;
+        --scan | --spreads | --max-outside | --spread-floor | --angle-limit | --offset-limit) COMPREPLY=() ;;
+        --reference | --part-id | --station | --since | --until) COMPREPLY=() ;;
         *) return 1 ;;
     esac
     return 0
@@ -72,6 +76,10 @@ _pelm_command_options() {
         live) echo "$source --timeout --log --replay --speed --scale --tare $help" ;;
         record) echo "$source --timeout --log -n --frames -o --output $help" ;;
         export) echo "-o --output $help" ;;
+        reference) echo "$source --timeout --log --scan --recording --add --tolerance --spreads --max-outside --spread-floor --angle-limit --offset-limit --json -o --output --db $help" ;;
+        inspect) echo "$source --timeout --log --reference --part-id --station --json --db $help" ;;
+        replay-inspection) echo "--reference --json --db $help" ;;
+        history) echo "--since --until --reference --verdict --csv --json --stats --plot --db $help" ;;
     esac
 }
 
@@ -112,7 +120,14 @@ _pelm() {
         return
     fi
     case $command in
-        compare | edge | relief | map) _pelm_reply_files ;;  # frame files
+        compare | edge | relief | map | inspect) _pelm_reply_files ;;  # frame files
+        reference)
+            if ((cword == 2)); then
+                _pelm_reply_words $'create\nlist\nshow\nexport\nimport'
+            elif [[ ${words[2]} == create || ${words[2]} == import ]] && ((cword > 2)); then
+                _pelm_reply_files
+            fi
+            ;;
     esac
 }
 
@@ -121,11 +136,11 @@ _pelm_sensor() {
     _pelm_read_words
     COMPREPLY=()
     case $prev in
-        --angle | --offset | --hangup-after | --seed) return ;;
+        --angle | --offset | --hangup-after | --seed | --defects | --hold | --gap) return ;;
         --link) _pelm_reply_files; return ;;
     esac
     if [[ $cur == -* ]]; then
-        _pelm_reply_words $'--angle\n--offset\n--replay\n--fast\n--hangup-after\n--link\n--silent\n--seed\n-h\n--help'
+        _pelm_reply_words $'--angle\n--offset\n--replay\n--fast\n--hangup-after\n--link\n--silent\n--seed\n--line\n--defects\n--hold\n--gap\n-h\n--help'
         return
     fi
     # --replay takes every file up to the next option.

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <functional>
@@ -17,10 +18,13 @@
 #include <utility>
 #include <variant>
 
+#include <unistd.h>
+
 #include "common/outside_text.h"
 #include "sensor/program.h"
 #include "commands/command_line_parser.h"
 #include "commands/command.h"
+#include "commands/configuration.h"
 #include "control/error_trap.h"
 #include "control/program_menu.h"
 #include "commands/session.h"
@@ -28,6 +32,7 @@
 #include "screen/console.h"
 #include "services/event_log.h"
 #include "system/exit_cleanup.h"
+#include "files/descriptor_lines.h"
 #include "files/file_event_log.h"
 #include "screen/graphics.h"
 #include "picture/png_file.h"
@@ -38,6 +43,7 @@
 #include "system/real_clock.h"
 #include "picture/screen_renderer.h"
 #include "serial/serial_ports.h"
+#include "system/host_name.h"
 #include "system/signal_watch.h"
 #include "terminal/check.h"
 #include "terminal/device.h"
@@ -137,13 +143,13 @@ struct Display {
 using DeviceMaker = std::function<std::unique_ptr<pelm::ConsoleDevice>(Machine&)>;
 
 // Everything a run works with, built in one place from what it needs, in
-// the order the machine needs it: the machine (the simulated sensor forked
+// the order the machine needs it: on the machine (the simulated sensor forked
 // first), the display where the run draws, the log, the sensor link and the
 // trap, which reports on the screen where there is one and else keeps the
 // error for the command to print.
 struct Wiring {
-  Wiring(const pelm::Options& source, bool sensor_needed, const DeviceMaker& make_device, bool link_tells)
-      : machine(sensor_needed && source.simulate, source.port),
+  Wiring(Machine& built, const pelm::Options& source, const DeviceMaker& make_device, bool link_tells)
+      : machine(built),
         display(make_device ? std::make_unique<Display>(make_device(machine), machine.files) : nullptr),
         chosen_log(source.log_file, display ? tell_beside(display->console) : log_failure_on_stderr),
         sensor(machine.port, machine.device,
@@ -167,7 +173,7 @@ struct Wiring {
     return display ? dynamic_cast<const pelm::PolledKeys*>(display->device.get()) : nullptr;
   }
 
-  Machine machine;
+  Machine& machine;
   std::unique_ptr<Display> display;
   ChosenLog chosen_log;
   pelm::SensorLink sensor;
@@ -177,8 +183,9 @@ struct Wiring {
 };
 
 int run_interactive(const pelm::Options& options) {
-  Wiring wiring(options, true, [&options](Machine& machine) { return make_device(options, machine.signals, machine.cleanup); },
-                true);
+  Machine machine(options.simulate, options.port);
+  Wiring wiring(machine, options,
+                [&options](Machine& on) { return make_device(options, on.signals, on.cleanup); }, true);
   pelm::run_program(*wiring.program, pelm::program_menu());
   return 0;
 }
@@ -212,9 +219,12 @@ int run_chosen(pelm::Command& command) {
   }
   CommandOutput output;
   {
-    Wiring wiring(needs.source, needs.sensor, terminal, false);
+    Machine machine(needs.sensor && needs.source.simulate, needs.source.port);
+    if (std::optional<CommandOutput> ended = command.prepare(machine.files)) return finish(*ended);
+    Wiring wiring(machine, needs.source, terminal, false);
     PollInputWait waits(wiring.machine.signals, wiring.keys(), wiring.machine.port);
     SystemWallClock wall;
+    DescriptorLines standard_output(STDOUT_FILENO, "standard output");
     Session session{
         .files = wiring.machine.files,
         .sensor = wiring.sensor,
@@ -223,11 +233,26 @@ int run_chosen(pelm::Command& command) {
         .wall = wall,
         .waits = waits,
         .pictures =
-            [&wiring](const Screen& screen, const std::string& path) {
-              write_png_file(wiring.machine.files, path, render_screen(screen, load_console_fonts()));
+            [&machine](const Screen& screen, const std::string& path) {
+              write_png_file(machine.files, path, render_screen(screen, load_console_fonts()));
+            },
+        .picture_bytes =
+            [](const Screen& screen) {
+              const std::vector<std::uint8_t> png = encode_png(render_screen(screen, load_console_fonts()));
+              return std::string(png.begin(), png.end());
             },
         .ports = [] { return list_serial_ports(); },
+        .write_file =
+            [&machine](const std::string& path, std::span<const std::uint8_t> bytes) {
+              const std::unique_ptr<OutputFile> file = machine.files.create_replacing(path);
+              file->write(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+              file->commit();
+            },
+        .host = host_name(),
         .say = [](std::string_view line) { std::fprintf(stderr, "%s\n", escape_controls(line).c_str()); },
+        .print = needs.terminal ? std::function<void(std::string_view)>()
+                                : [](std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); },
+        .standard_output = standard_output,
         .program = wiring.program ? &*wiring.program : nullptr,
         .out = {},
         .err = {},
@@ -237,26 +262,78 @@ int run_chosen(pelm::Command& command) {
   return finish(output);
 }
 
+// A run that draws reads its keys from standard input and draws on standard
+// output, so both must be the terminal: drawn into a file or a pipe, the
+// screen would be escapes that nobody sees. `who` is what draws, `instead`
+// what runs without a terminal.
+std::optional<std::string> no_terminal_refusal(const std::string& who, const std::string& instead) {
+  const bool keys = ::isatty(STDIN_FILENO) == 1;
+  const bool screen = ::isatty(STDOUT_FILENO) == 1;
+  if (keys && screen) return std::nullopt;
+  const std::string missing = !keys && !screen ? "neither standard input nor standard output is a terminal"
+                              : !keys          ? "standard input is not a terminal"
+                                               : "standard output is not a terminal";
+  return missing + ": " + who + " reads its keys and draws its screen there (" + instead + ")";
+}
+
+std::string environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
+
+// The configuration files and PELM_PORT, read before anything else; a
+// file passed over is told on standard error.
+pelm::Options configured_defaults() {
+  pelm::PosixFileSystem files;
+  const pelm::Configured configured = pelm::configured_options(
+      files, {.places = {.xdg_config_home = environment("XDG_CONFIG_HOME"), .home = environment("HOME")},
+              .pelm_port = environment("PELM_PORT")});
+  for (const std::string& note : configured.notes) {
+    std::fprintf(stderr, "pelm: %s\n", pelm::escape_controls(note).c_str());
+  }
+  return configured.options;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   // A file-size limit must show as a full disk (61) on a save, not kill the
   // program.
   std::signal(SIGXFSZ, SIG_IGN);
-  const pelm::CommandLine command_line = pelm::parse_command_line(argc, argv);
+  // A configuration that cannot be used stops every run but one that ends
+  // before it starts: --help, --version and a wrong line still answer.
+  std::optional<std::string> config_problem;
+  pelm::Options defaults;
+  try {
+    defaults = configured_defaults();
+  } catch (const pelm::ConfigError& problem) {
+    config_problem = problem.what();
+  }
+  const pelm::CommandLine command_line = pelm::parse_command_line(argc, argv, defaults);
   if (const auto* early = std::get_if<pelm::EarlyExit>(&command_line)) {
     std::fputs(early->out.c_str(), stdout);
     std::fputs(pelm::escape_controls_keeping_lines(early->err).c_str(), stderr);
     return early->status;
   }
+  if (config_problem) {
+    std::fprintf(stderr, "pelm: %s\n", pelm::escape_controls(*config_problem).c_str());
+    return pelm::kUsageError;
+  }
   const auto* chosen = std::get_if<pelm::ChosenCommand>(&command_line);
   const auto* options = std::get_if<pelm::Options>(&command_line);
-  // A terminal that cannot be driven is refused before anything is drawn; a
-  // command that does not draw needs none, and a window needs no terminal.
+  // A terminal that cannot be driven, or none at all, is refused before
+  // anything is drawn; a command that does not draw needs none, and a window
+  // needs no terminal.
   const bool draws_on_terminal =
       chosen != nullptr ? chosen->command->needs().terminal : options->display != "window";
   if (draws_on_terminal) {
-    if (const std::optional<std::string> refusal = pelm::terminal_refusal()) {
+    std::optional<std::string> refusal =
+        chosen != nullptr ? no_terminal_refusal("pelm " + std::string(chosen->row->name),
+                                                "pelm record takes frames without one")
+                          : no_terminal_refusal("the interactive program",
+                                                "the commands of pelm --help run without one");
+    if (!refusal) refusal = pelm::terminal_refusal();
+    if (refusal) {
       std::fprintf(stderr, "pelm: %s\n", refusal->c_str());
       return pelm::kUsageError;
     }

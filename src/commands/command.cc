@@ -6,6 +6,16 @@
 
 namespace pelm {
 
+std::optional<CommandOutput> Command::prepare(FileSystem&) { return std::nullopt; }
+
+namespace {
+
+// What failed and, where the error knows it, what to do: the words of the
+// message line.
+std::string failure_line(const Error& e) { return e.detail().advice.empty() ? std::string(e.what()) : e.message(); }
+
+}  // namespace
+
 CommandOutput run_on(Command& command, Session& session) {
   CommandOutput result;
   try {
@@ -13,7 +23,7 @@ CommandOutput run_on(Command& command, Session& session) {
   } catch (const Error& e) {
     // Nothing half-done goes out: a failed command prints only its reason,
     // which may quote a name it was given or what a file holds.
-    return {kStatusFailed, "", session.err + "pelm: " + escape_controls(e.what()) + "\n"};
+    return {kStatusFailed, "", session.err + "pelm: " + escape_controls(failure_line(e)) + "\n"};
   }
   result.out = std::move(session.out);
   result.err = std::move(session.err);

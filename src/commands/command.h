@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -10,6 +11,8 @@
 
 namespace pelm {
 
+class FileSystem;
+struct CommandOutput;
 struct Session;
 
 // Exit statuses of the commands, for the scripts that call them.
@@ -41,6 +44,9 @@ class OptionBinder {
   virtual void arguments(const std::string& name, std::vector<std::string>& into, const std::string& help) = 0;
   // After the parse: whether the option named (its first name) was given.
   virtual bool given(const std::string& name) const = 0;
+  // What holds where the line says nothing: the built-in values with the
+  // configuration's over them.
+  virtual const Options& defaults() const = 0;
 
  protected:
   ~OptionBinder() = default;
@@ -66,6 +72,11 @@ class Command {
   // Raises UsageError for a wrong combination or value.
   virtual void check(const OptionBinder& options) = 0;
   virtual CommandNeeds needs() const = 0;
+  // Before the machine is built and the terminal taken: a look at the files
+  // the command was given, so that one it cannot use is told on a plain
+  // standard error, not on a screen that goes away with it. An output
+  // returned ends the command there, with its status and texts.
+  virtual std::optional<CommandOutput> prepare(FileSystem& files);
   virtual int run(Session& session) = 0;
 };
 

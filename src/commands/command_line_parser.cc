@@ -69,7 +69,8 @@ class HelpFormat : public CLI::Formatter {
 // got one.
 class CliBinder final : public OptionBinder {
  public:
-  CliBinder(CLI::App& app, std::vector<ValueOption>& values) : app_(app), values_(values) {}
+  CliBinder(CLI::App& app, std::vector<ValueOption>& values, const Options& defaults)
+      : app_(app), values_(values), defaults_(defaults) {}
 
   void value(const std::string& names, std::string& into, const std::string& type, const std::string& help,
              const std::string& needs) override {
@@ -94,10 +95,12 @@ class CliBinder final : public OptionBinder {
   }
 
   bool given(const std::string& name) const override { return app_.count(name) > 0; }
+  const Options& defaults() const override { return defaults_; }
 
  private:
   CLI::App& app_;
   std::vector<ValueOption>& values_;
+  const Options& defaults_;
 };
 
 struct CommandWords {
@@ -109,9 +112,10 @@ struct CommandWords {
 
 class Parser {
  public:
-  Parser()
-      : app_("Drives the PELM tactile sensor pad: without a command, the interactive program.", "pelm"),
-        binder_(app_, values_) {
+  explicit Parser(const Options& defaults)
+      : defaults_(defaults),
+        app_("Drives the PELM tactile sensor pad: without a command, the interactive program.", "pelm"),
+        binder_(app_, values_, defaults_) {
     app_.set_help_flag("-h,--help", "show this text and end (after a command: that command's)");
     app_.set_version_flag("-V,--version", std::string("pelm ") + PELM_VERSION, "show the version and end");
     app_.formatter(format_);
@@ -156,7 +160,7 @@ class Parser {
     app.allow_extras();
     app.footer("\n" + std::string(row.details) + "\n\n" + std::string(row.exit_statuses));
     words.command = row.make();
-    words.binder = std::make_unique<CliBinder>(app, values_);
+    words.binder = std::make_unique<CliBinder>(app, values_, defaults_);
     words.command->bind(*words.binder);
   }
 
@@ -167,10 +171,8 @@ class Parser {
       if (words.app->parsed()) return command(words);
     }
     Options options = source_options(binder_, interactive_.source);
-    if (binder_.given("--graphics")) {
-      options.graphics = one_of("--graphics", interactive_.graphics, {"auto", "sixel", "kitty", "braille"});
-    }
-    if (binder_.given("--display")) options.display = one_of("--display", interactive_.display, {"terminal", "window"});
+    if (binder_.given("--graphics")) options.graphics = one_of("--graphics", interactive_.graphics, kGraphicsKinds);
+    if (binder_.given("--display")) options.display = one_of("--display", interactive_.display, kDisplayKinds);
     return options;
   }
 
@@ -244,6 +246,7 @@ class Parser {
     return {kUsageError, "", "pelm: " + message + "\n\n" + usage};
   }
 
+  Options defaults_;
   std::shared_ptr<HelpFormat> format_ = std::make_shared<HelpFormat>();
   CLI::App app_;
   std::vector<ValueOption> values_;
@@ -266,12 +269,14 @@ std::string usage_text() {
   return text + std::string(kSourceNote) + "\n";
 }
 
-CommandLine parse_command_line(const std::vector<std::string>& args) { return Parser().parse(args); }
+CommandLine parse_command_line(const std::vector<std::string>& args, const Options& defaults) {
+  return Parser(defaults).parse(args);
+}
 
-CommandLine parse_command_line(int argc, const char* const* argv) {
+CommandLine parse_command_line(int argc, const char* const* argv, const Options& defaults) {
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
-  return parse_command_line(args);
+  return parse_command_line(args, defaults);
 }
 
 }  // namespace pelm

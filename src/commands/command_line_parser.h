@@ -21,9 +21,10 @@ struct ChosenCommand {
 // --version, a wrong command line), which main prints and exits with.
 using CommandLine = std::variant<Options, ChosenCommand, EarlyExit>;
 
-// `args` are the words after the program name.
-CommandLine parse_command_line(const std::vector<std::string>& args);
-CommandLine parse_command_line(int argc, const char* const* argv);
+// `args` are the words after the program name; `defaults` hold where the
+// line says nothing (the configuration's values).
+CommandLine parse_command_line(const std::vector<std::string>& args, const Options& defaults = {});
+CommandLine parse_command_line(int argc, const char* const* argv, const Options& defaults = {});
 
 // The synopsis of every way to call the program, for a wrong command line.
 std::string usage_text();

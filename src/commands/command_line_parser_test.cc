@@ -23,10 +23,6 @@ TEST(CommandLine, OptionsThatRunTheProgram) {
       {{"--port", "/dev/ttyUSB0"}, options([](Options& o) { o.port = "/dev/ttyUSB0"; })},
       {{"--port=/dev/pts/7"}, options([](Options& o) { o.port = "/dev/pts/7"; })},
       {{"--port", "a", "--port", "b"}, options([](Options& o) { o.port = "b"; })},
-      {{"--port", "/dev/ttyS1", "--simulate"}, options([](Options& o) {
-         o.port = "/dev/ttyS1";
-         o.simulate = true;
-       })},
       {{"--log", "run.log", "--timeout", "0.5"}, options([](Options& o) {
          o.log_file = "run.log";
          o.timeout_seconds = 0.5;
@@ -73,9 +69,12 @@ TEST(CommandLine, CommandsAndWhatTheyAreGiven) {
          r.tolerance_percent = 5.0F;
          r.json = true;
        })},
-      {{"compare", "good.dat", "new.dat", "--tolerance=-2.5E-1"}, request("compare", [](CommandRequest& r) {
+      {{"compare", "good.dat", "new.dat", "--tolerance=2.5E-1"}, request("compare", [](CommandRequest& r) {
          r.files = {"good.dat", "new.dat"};
-         r.tolerance_percent = -0.25F;
+         r.tolerance_percent = 0.25F;
+       })},
+      {{"compare", "good.dat", "--tolerance", "0"}, request("compare", [](CommandRequest& r) {
+         r.files = {"good.dat"};
        })},
       {{"edge"}, request("edge", [](CommandRequest&) {})},
       {{"edge", "part.dat", "--json"}, request("edge", [](CommandRequest& r) {
@@ -89,6 +88,11 @@ TEST(CommandLine, CommandsAndWhatTheyAreGiven) {
       {{"map", "-o", "map.png", "good.dat"}, request("map", [](CommandRequest& r) {
          r.files = {"good.dat"};
          r.output = "map.png";
+       })},
+      // A picture goes to standard output as a frame does.
+      {{"map", "good.dat", "-o", "-"}, request("map", [](CommandRequest& r) {
+         r.files = {"good.dat"};
+         r.output = "-";
        })},
       {{"ports"}, request("ports", [](CommandRequest&) {})},
   };
@@ -124,13 +128,24 @@ TEST(CommandLine, WrongCommandLinesExitWithUsageOnStderr) {
       {{"scan", "-o"}, "-o needs a file name", "usage: pelm scan"},
       {{"compare", "--tolerance", "5"}, "compare needs GOOD", "usage: pelm compare GOOD [NEW]"},
       {{"compare", "good.dat"}, "compare needs --tolerance PERCENT", "usage: pelm compare"},
-      {{"compare", "good.dat", "--tolerance", "5%"}, "--tolerance needs a number in percent, not '5%'",
+      {{"compare", "good.dat", "--tolerance", "5%"}, "--tolerance needs a number in percent, 0 or more, not '5%'",
        "usage: pelm compare"},
       {{"compare", "good.dat", "--tolerance", "1E39"}, "--tolerance needs a number in percent", "usage: pelm compare"},
       {{"compare", "a", "b", "c", "--tolerance", "5"}, "unexpected argument 'c'", "usage: pelm compare"},
+      // A band below zero holds no part, not even the good one.
+      {{"compare", "a", "a", "--tolerance", "-5"}, "--tolerance needs a number in percent, 0 or more, not '-5'",
+       "usage: pelm compare"},
+      {{"compare", "a", "--tolerance=-2.5E-1"}, "0 or more, not '-2.5E-1'", "usage: pelm compare"},
+      // Two sources of frames on one line: the interactive program and
+      // every command that takes SOURCE alike.
+      {{"--port", "/dev/ttyS1", "--simulate"}, "--port and --simulate name two sources of frames"},
+      {{"scan", "--simulate", "--port", "X"}, "--port and --simulate name two sources", "usage: pelm scan"},
+      {{"compare", "a", "--tolerance", "5", "--port=X", "--simulate"}, "two sources", "usage: pelm compare"},
+      {{"edge", "--simulate", "--port", "X"}, "two sources", "usage: pelm edge"},
+      {{"live", "--port", "X", "--simulate"}, "two sources", "usage: pelm live"},
+      {{"record", "--port", "X", "--simulate", "-o", "r.csv"}, "two sources", "usage: pelm record"},
       {{"edge", "a", "b"}, "unexpected argument 'b'", "usage: pelm edge"},
       {{"relief", "good.dat"}, "relief needs -o", "usage: pelm relief FILE -o OUT.png"},
-      {{"map", "good.dat", "-o", "-"}, "map writes a picture file", "usage: pelm map"},
       {{"relief", "-o", "x.png"}, "relief needs FILE", "usage: pelm relief"},
       {{"ports", "--simulate"}, "unknown option '--simulate'", "usage: pelm ports"},
       {{"export", "r.csv"}, "export needs -o", "usage: pelm export RECORDING -o OUT.h5"},

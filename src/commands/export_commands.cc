@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "commands/session.h"
+#include "control/output_target.h"
 
 #ifdef PELM_HAVE_HDF5
 #include "hdf5/export_command.h"
@@ -21,21 +22,20 @@ constexpr CommandRow kExportRow{
                "into the HDF5 file OUT.h5: the dataset frames (N x 16 x 10 raw values,\n"
                "uint8, compressed), time (milliseconds since 1970 UTC, with the UTC offset\n"
                "as an attribute) and the pad's attributes. OUT.h5 appears whole or not at\n"
-               "all.",
+               "all; with -o -, the file goes to standard output.",
 };
 
 class ExportCommand final : public Command {
  public:
   void bind(OptionBinder& options) override {
     options.arguments("RECORDING", words_, "the recording to export");
-    options.value("-o,--output", output_, "OUT.h5", "the HDF5 file to write", "a file name");
+    options.value("-o,--output", output_, "OUT.h5", "the HDF5 file to write (-: standard output)", "a file name");
   }
 
   void check(const OptionBinder& options) override {
     if (words_.size() > 1) throw UsageError("unexpected argument '" + words_[1] + "'");
     if (words_.empty()) throw UsageError("export needs RECORDING, the recording to export");
     if (!options.given("-o")) throw UsageError("export needs -o and the file to write");
-    if (output_ == "-") throw UsageError("export writes an HDF5 file: -o needs its name");
   }
 
   CommandNeeds needs() const override { return {}; }
@@ -43,7 +43,15 @@ class ExportCommand final : public Command {
   int run(Session& session) override {
 #ifdef PELM_HAVE_HDF5
     const auto say = [&session](const std::string& line) { session.err += "pelm export: " + line + "\n"; };
-    return run_export({.recording = words_.front(), .output = output_}, session.files, say);
+    // Standard output and nowhere are told by name, before the file system
+    // is asked.
+    ImageSink put;
+    if (output_target(output_) == OutputTarget::kStandardOutput) {
+      put = [&session](const std::vector<std::uint8_t>& image) { session.out.assign(image.begin(), image.end()); };
+    } else if (output_target(output_) == OutputTarget::kDiscard) {
+      put = [](const std::vector<std::uint8_t>&) {};
+    }
+    return run_export({.recording = words_.front(), .output = output_name(output_)}, session.files, say, put);
 #else
     (void)session;
     session.err += "pelm export: this pelm was built without HDF5 (libhdf5-dev)\n";

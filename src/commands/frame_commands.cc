@@ -11,7 +11,9 @@
 #include "control/error_trap.h"
 #include "commands/session.h"
 #include "commands/source_options.h"
+#include "config/config_file.h"
 #include "commands/json.h"
+#include "control/output_target.h"
 #include "inspect/compare.h"
 #include "inspect/edge.h"
 #include "screen/console.h"
@@ -33,7 +35,6 @@ std::string without_trailing_blanks(std::string line) {
   return line;
 }
 
-bool to_standard_output(const std::string& output) { return output.empty() || output == "-"; }
 
 // The frame of a start-up scan, with its failure raised as the trap
 // reported it and the device named.
@@ -42,7 +43,10 @@ Frame scanned_frame(Session& session) {
   if (startup_scan(session.sensor, session.trap, &frame)) return frame;
   const std::optional<Error>& failure = session.trap.last_report();
   if (!failure) throw Error(kDeviceIoError, naming(session.sensor.device(), "the scan did not complete"));
-  throw Error(failure->code(), naming(session.sensor.device(), failure->what()), failure->step());
+  if (!failure->detail().subject.empty()) throw *failure;  // it names its device, and says what to do
+  Error named(failure->code(), naming(session.sensor.device(), failure->what()), failure->step());
+  named.add_advice(failure->detail().advice);
+  throw named;
 }
 
 // The frame of the file named at `index`, or a scan where it was left out.
@@ -55,10 +59,11 @@ Frame frame_at(const CommandRequest& request, std::size_t index, Session& sessio
 // standard output the same bytes. A file is replaced only once it is
 // complete.
 void deliver(const std::vector<std::string>& lines, const std::string& output, Session& session) {
-  if (to_standard_output(output)) {
+  const OutputTarget target = output_target(output);
+  if (target == OutputTarget::kStandardOutput) {
     for (const std::string& line : lines) session.out += line + std::string(kFrameLineEnd);
-    return;
   }
+  if (target != OutputTarget::kFile) return;
   try {
     const std::unique_ptr<OutputFile> file = session.files.create_replacing(output);
     for (const std::string& line : lines) file->write_line(line);
@@ -147,12 +152,28 @@ int measure(const CommandRequest& request, Session& session) {
   return kStatusDone;
 }
 
+// A picture to its output. Even one that goes nowhere is drawn, so that
+// what would fail the picture (the fonts) fails it there too.
+void deliver_picture(const Screen& screen, const std::string& output, Session& session) {
+  switch (output_target(output)) {
+    case OutputTarget::kStandardOutput:
+      session.out = session.picture_bytes(screen);
+      break;
+    case OutputTarget::kDiscard:
+      session.picture_bytes(screen);
+      break;
+    case OutputTarget::kFile:
+      session.pictures(screen, output);  // its errors name the file or the fonts
+      break;
+  }
+}
+
 int relief(const CommandRequest& request, Session& session) {
   const Frame frame = read_frame_file(session.files, request.files.at(0));
   Screen screen;
   Graphics graphics(screen);
   draw_relief(graphics, frame);
-  session.pictures(screen, request.output);  // its errors name the file or the fonts
+  deliver_picture(screen, request.output, session);
   return kStatusDone;
 }
 
@@ -162,14 +183,27 @@ int map(const CommandRequest& request, Session& session) {
   OffscreenDevice nobody;
   Console console(screen, nobody);
   draw_map(console, frame);
-  session.pictures(screen, request.output);  // its errors name the file or the fonts
+  deliver_picture(screen, request.output, session);
   return kStatusDone;
 }
 
-int ports(const CommandRequest&, Session& session) {
+// Under a header, one port a line and a last field that marks the port a
+// run opens without --port: the configured one.
+int ports(const CommandRequest& request, Session& session) {
   const std::vector<SerialPortInfo> found = session.ports();
-  for (const SerialPortInfo& port : found) session.out += format_port_line(port) + "\n";
-  if (found.empty()) session.err = "pelm: no serial ports found\n";
+  const std::string& configured = request.options.port;
+  session.out = std::string(kPortFieldNames) + "  CONFIGURED\n";
+  bool marked = false;
+  for (const SerialPortInfo& port : found) {
+    const bool is_configured = port.device == configured || (!port.by_id.empty() && port.by_id == configured);
+    marked = marked || is_configured;
+    session.out += format_port_line(port) + (is_configured ? "  yes" : "  -") + "\n";
+  }
+  if (found.empty()) {
+    session.err = "pelm: no serial ports found\n";
+  } else if (!marked) {
+    session.err = "pelm: the configured port " + shown_plainly(configured) + " is not one of them\n";
+  }
   return kStatusDone;
 }
 
@@ -245,7 +279,8 @@ const FrameEntry kFrameEntries[] = {
      .arguments = "FILE -o OUT.png",
      .summary = "draw the relief of a frame file as a picture",
      .details = "Draws the frame of FILE as the wireframe relief of menu entry 2, on the\n"
-                "graphics page, into the PNG picture OUT.png (640 x 400).",
+                "graphics page, into the PNG picture OUT.png (640 x 400); with -o -, to\n"
+                "standard output.",
      .min_files = 1,
      .max_files = 1,
      .file_names = "FILE, a frame file",
@@ -256,7 +291,8 @@ const FrameEntry kFrameEntries[] = {
      .arguments = "FILE -o OUT.png",
      .summary = "draw the colour map of a frame file as a picture",
      .details = "Draws the frame of FILE as the acquisition screen shows it (box, map and\n"
-                "legend), on the text page, into the PNG picture OUT.png (640 x 400).",
+                "legend), on the text page, into the PNG picture OUT.png (640 x 400); with\n"
+                "-o -, to standard output.",
      .min_files = 1,
      .max_files = 1,
      .file_names = "FILE, a frame file",
@@ -265,17 +301,21 @@ const FrameEntry kFrameEntries[] = {
      .run = map},
     {.name = "ports",
      .summary = "list the serial ports of this computer",
-     .details = "Lists the serial ports, one a line: the device, its /dev/serial/by-id link,\n"
-                "the driver, vendor:product, manufacturer, product and serial number, two\n"
-                "spaces between fields and - for one not known. With none, a note on\n"
-                "standard error.",
+     .details = "Lists the serial ports under a header line, one a line: the device, its\n"
+                "/dev/serial/by-id link, the driver, vendor:product, manufacturer, product\n"
+                "and serial number, and yes for the configured port (the one opened without\n"
+                "--port), two spaces between fields and - for one not known. With none, or\n"
+                "without the configured port among them, a note on standard error.",
      .run = ports},
 };
 
 float tolerance_of(const OptionBinder& options, const std::string& text) {
   if (!options.given("--tolerance")) throw UsageError("compare needs --tolerance PERCENT, as in --tolerance 5");
   const std::optional<float> percent = parse_number_entry(text);
-  if (!percent) throw UsageError("--tolerance needs a number in percent, not '" + text + "'");
+  // A negative band holds no part, not even the good one itself.
+  if (!percent || *percent < 0.0F) {
+    throw UsageError("--tolerance needs a number in percent, 0 or more, not '" + text + "'");
+  }
   return *percent;
 }
 
@@ -292,7 +332,7 @@ class FrameCommand final : public Command {
     if (entry_.source) bind_source(options, source_);
     if (entry_.output) {
       options.value("-o,--output", request_.output, "FILE",
-                    entry_.output_needed ? "the picture file to write"
+                    entry_.output_needed ? "the picture file to write (-: standard output)"
                                          : "the file to write (default, or -: standard output)",
                     "a file name");
     }
@@ -313,12 +353,10 @@ class FrameCommand final : public Command {
     if (entry_.output_needed && !options.given("-o")) {
       throw UsageError(std::string(entry_.name) + " needs -o and the file to write");
     }
-    if (entry_.output_needed && request_.output == "-") {
-      throw UsageError(std::string(entry_.name) + " writes a picture file: -o needs its name");
-    }
     if (request_.csv && request_.json) throw UsageError("--csv and --json do not go together");
     if (entry_.tolerance) request_.tolerance_percent = tolerance_of(options, tolerance_);
-    if (entry_.source) request_.options = source_options(options, source_);
+    // The port is the configured one for `ports`, which marks it.
+    request_.options = entry_.source ? source_options(options, source_) : options.defaults();
   }
 
   CommandNeeds needs() const override {

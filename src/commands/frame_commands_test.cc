@@ -12,6 +12,7 @@
 
 #include "commands/command_line_parser.h"
 #include "commands/session.h"
+#include "fakes/fake_standard_output.h"
 #include "fakes/fake_timeline.h"
 #include "inspect/compare.h"
 #include "inspect/edge.h"
@@ -53,9 +54,10 @@ struct FakeMachine {
   std::vector<std::pair<Screen, std::string>> pictures;
   std::vector<SerialPortInfo> ports_present;
   bool picture_fails = false;
+  FakeStandardOutput standard_output;
 
-  CommandOutput run(const std::vector<std::string>& args) {
-    const CommandLine line = parse_command_line(args);
+  CommandOutput run(const std::vector<std::string>& args, const Options& defaults = {}) {
+    const CommandLine line = parse_command_line(args, defaults);
     Command* command = command_of(line);
     EXPECT_NE(frame_request_of(line), nullptr) << testing::PrintToString(args);
     if (command == nullptr) return {kStatusUsage, "", ""};
@@ -71,8 +73,18 @@ struct FakeMachine {
               if (picture_fails) throw Error(kPermissionDenied, "cannot write " + path + ": Permission denied");
               pictures.emplace_back(screen, path);
             },
+        .picture_bytes =
+            [this](const Screen& screen) {
+              if (picture_fails) throw Error(kDeviceIoError, "no fonts");
+              pictures.emplace_back(screen, "(bytes)");
+              return std::string("\x89PNG");
+            },
         .ports = [this] { return ports_present; },
+        .write_file = {},
+        .host = {},
         .say = {},
+        .print = {},
+        .standard_output = standard_output,
         .program = nullptr,
         .out = {},
         .err = {},
@@ -298,6 +310,41 @@ TEST_F(Commands, PicturesAreDrawnByTheMenusOwnDrawing) {
   EXPECT_EQ(pictures[1].first.text, menu.t.screen.text);
 }
 
+// Standard output and /dev/null are told by name and never asked of the
+// file system, which writes regular files only.
+TEST_F(Commands, DashAndDevStdoutWriteToStandardOutputAndDevNullNowhere) {
+  t.files.files["good.dat"] = stored(first_cells(5));
+  for (int n = 0; n < 2; ++n) t.sensor_replies(first_cells(3));
+  const std::string frame = run({"scan"}).out;
+  const std::string csv = run({"scan", "--csv"}).out;
+  const struct {
+    std::vector<std::string> args;
+    std::string out;  // what standard output holds
+  } cases[] = {
+      {{"scan", "-o", "-"}, frame},
+      {{"scan", "-o", "/dev/stdout", "--csv"}, csv},
+      {{"scan", "-o", "/dev/null"}, ""},
+      {{"relief", "good.dat", "-o", "-"}, "\x89PNG"},
+      {{"map", "good.dat", "-o", "/dev/stdout"}, "\x89PNG"},
+      {{"map", "good.dat", "-o", "/dev/null"}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    const std::size_t pictures_before = pictures.size();
+    t.sensor_replies(first_cells(3));
+    const CommandOutput out = run(c.args);
+    EXPECT_EQ(out.status, 0) << out.err;
+    EXPECT_EQ(out.out, c.out);
+    EXPECT_EQ(t.files.files.size(), 1U);  // good.dat alone: no file of that name
+    // A picture that goes nowhere is drawn all the same, as bytes.
+    if (c.args[0] != "scan") {
+      ASSERT_EQ(pictures.size(), pictures_before + 1);
+      EXPECT_EQ(pictures.back().second, "(bytes)");
+    }
+  }
+  EXPECT_NE(csv.find(",0,"), std::string::npos);  // the scans took place
+}
+
 TEST_F(Commands, APictureThatCannotBeWrittenIsAFailure) {
   t.files.files["good.dat"] = stored(first_cells(5));
   picture_fails = true;
@@ -306,21 +353,37 @@ TEST_F(Commands, APictureThatCannotBeWrittenIsAFailure) {
   EXPECT_EQ(out.err, "pelm: cannot write /r.png: Permission denied\n");
 }
 
-TEST_F(Commands, PortsAreListedOneALine) {
+TEST_F(Commands, PortsAreListedOneALineUnderAHeaderWithTheConfiguredOneMarked) {
+  const std::string header = "DEVICE  BY-ID  DRIVER  VENDOR:PRODUCT  MANUFACTURER  PRODUCT  SERIAL  CONFIGURED\n";
   CommandOutput out = run({"ports"});
   EXPECT_EQ(out.status, 0);
-  EXPECT_EQ(out.out, "");
+  EXPECT_EQ(out.out, header);
   EXPECT_EQ(out.err, "pelm: no serial ports found\n");
 
   ports_present.resize(2);
   ports_present[0].device = "/dev/ttyS0";
   ports_present[0].driver = "serial8250";
   ports_present[1].device = "/dev/ttyUSB0";
+  ports_present[1].by_id = "/dev/serial/by-id/usb-FTDI-port0";
   ports_present[1].vendor_id = "0403";
-  out = run({"ports"});
-  EXPECT_EQ(out.status, 0);
-  EXPECT_EQ(out.err, "");
-  EXPECT_EQ(out.out, format_port_line(ports_present[0]) + "\n" + format_port_line(ports_present[1]) + "\n");
+  const std::string first = format_port_line(ports_present[0]), second = format_port_line(ports_present[1]);
+  const struct {
+    std::string configured;  // the port of the configuration
+    std::string out, err;
+  } cases[] = {
+      {"/dev/ttyS0", header + first + "  yes\n" + second + "  -\n", ""},
+      {"/dev/serial/by-id/usb-FTDI-port0", header + first + "  -\n" + second + "  yes\n", ""},
+      {"/dev/ttyUSB1", header + first + "  -\n" + second + "  -\n",
+       "pelm: the configured port /dev/ttyUSB1 is not one of them\n"},
+  };
+  for (const auto& c : cases) {
+    Options configured;
+    configured.port = c.configured;
+    out = run({"ports"}, configured);
+    EXPECT_EQ(out.status, 0);
+    EXPECT_EQ(out.out, c.out) << c.configured;
+    EXPECT_EQ(out.err, c.err) << c.configured;
+  }
 }
 
 TEST(CommandTable, OnlyWhatScansNeedsTheSensor) {

@@ -34,8 +34,9 @@ constexpr CommandRow kLiveRow{
                "contact area, the peak and the edge beside it. Keys: space pauses and goes\n"
                "on, s saves the frame shown to PELM.DAT, r starts and stops a recording\n"
                "(pelm-DATE-TIME.csv), v shows the values instead of the colours (++ for 100\n"
-               "and above), q or Esc ends. Failures show on the message line, and the view\n"
-               "goes on once the sensor answers again. Needs a terminal of 80 x 25.",
+               "and above), F12 saves the screen as a picture, q or Esc ends. Failures\n"
+               "show on the message line, and the view goes on once the sensor answers\n"
+               "again. Needs a terminal of 80 x 25 on standard input and output.",
     .exit_statuses = "Exit status: 0 ended with q or Esc, 2 bad usage, 3 the recording to\n"
                      "replay cannot be read.",
     .takes_source = true,
@@ -48,7 +49,8 @@ constexpr CommandRow kRecordRow{
     .details = "Takes frames back to back and writes each, as it comes, as one line of FILE:\n"
                "the local time to the millisecond with its UTC offset, then the 160 raw\n"
                "values in row order, under a header line. Whenever the run ends, the file\n"
-               "holds whole lines. No terminal is needed.",
+               "holds whole lines. With -o -, the lines go to standard output as they come.\n"
+               "No terminal is needed.",
     .exit_statuses = "Exit status: 0 done (N frames, or Ctrl-C), 2 bad usage, 3 the sensor was\n"
                      "lost or the file cannot be written (one line on standard error says which).",
     .takes_source = true,
@@ -82,23 +84,43 @@ class LiveCommand final : public Command {
     return {.sensor = options_.replay.empty(), .terminal = true, .source = options_.source};
   }
 
+  // A recording to replay is opened, and its first frame read, before the
+  // view takes the terminal.
+  std::optional<CommandOutput> prepare(FileSystem& files) override {
+    if (options_.replay.empty()) return std::nullopt;
+    std::string failure = failure_of([&] { replay_ = open_replay(options_, files); });
+    if (failure.empty()) return std::nullopt;
+    return CommandOutput{kStatusFailed, "", std::move(failure)};
+  }
+
   int run(Session& session) override {
-    try {
-      return run_live(options_, *session.program, session.waits, session.wall);
-    } catch (const Error& error) {
-      session.err += "pelm live: " + error.message() + "\n";
-    } catch (const RecordingError& error) {
-      session.err += "pelm live: " + options_.replay + ": " + error.what() + "\n";
-    }
-    return kStatusFailed;
+    int status = kStatusFailed;
+    session.err += failure_of(
+        [&] { status = run_live(options_, *session.program, session.waits, session.wall, std::move(replay_)); });
+    return status;
   }
 
   const LiveOptions& options() const { return options_; }
 
  private:
+  // The line for standard error when `step` fails for the sensor, the file
+  // or a recording that is none; empty when it went through.
+  template <class Step>
+  std::string failure_of(Step&& step) {
+    try {
+      step();
+      return {};
+    } catch (const Error& error) {
+      return "pelm live: " + error.message() + "\n";
+    } catch (const RecordingError& error) {
+      return "pelm live: " + options_.replay + ": " + error.what() + "\n";
+    }
+  }
+
   SourceWords source_;
   LiveWords words_;
   LiveOptions options_;
+  std::unique_ptr<LiveFrames> replay_;
 };
 
 class RecordCommand final : public Command {
@@ -106,7 +128,7 @@ class RecordCommand final : public Command {
   void bind(OptionBinder& options) override {
     bind_source(options, source_);
     options.value("-n,--frames", words_.frames, "N", "record N frames (default: until Ctrl-C)", "a number of frames");
-    options.value("-o,--output", words_.output, "FILE", "the recording to write (replaced if it exists)",
+    options.value("-o,--output", words_.output, "FILE", "the recording to write (replaced if it exists; -: standard output)",
                   "a file name");
   }
 
@@ -120,7 +142,8 @@ class RecordCommand final : public Command {
 
   int run(Session& session) override {
     const auto say = [&session](const std::string& line) { session.say("pelm record: " + line); };
-    return run_record(options_, session.sensor, session.files, session.waits, session.wall, say);
+    return run_record(options_, session.sensor, session.files, session.standard_output, session.waits, session.wall,
+                      say);
   }
 
   const RecordOptions& options() const { return options_; }

@@ -10,4 +10,10 @@ std::string error_words(const Error& error) {
   return words + " (error " + std::to_string(error.code()) + ")";
 }
 
+std::string error_words_without_advice(const Error& error) {
+  ErrorDetail detail = error.detail();
+  detail.advice.clear();
+  return error_words(Error(error.code(), std::move(detail)));
+}
+
 }  // namespace pelm

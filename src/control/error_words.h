@@ -10,5 +10,7 @@ class Error;
 // line on standard error): its plain words, then its code, as in
 // "Lost the line to /dev/ttyUSB0: the device hung up (error 57)".
 std::string error_words(const Error& error);
+// The same without the advice: what happened, for a run that has ended.
+std::string error_words_without_advice(const Error& error);
 
 }  // namespace pelm

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace pelm {
 
@@ -25,5 +26,9 @@ struct EarlyExit {
 };
 
 inline constexpr int kUsageError = 2;
+
+// The values --graphics and --display take, and pelm.conf's keys of those names.
+inline constexpr std::string_view kGraphicsKinds[] = {"auto", "sixel", "kitty", "braille"};
+inline constexpr std::string_view kDisplayKinds[] = {"terminal", "window"};
 
 }  // namespace pelm

@@ -8,11 +8,18 @@
 
 namespace pelm {
 
-int run_export(const ExportOptions& options, FileSystem& files, const std::function<void(const std::string&)>& say) {
+int run_export(const ExportOptions& options, FileSystem& files, const std::function<void(const std::string&)>& say,
+               const ImageSink& put) {
   std::unique_ptr<RecordingReader> reader;
   try {
     reader = std::make_unique<RecordingReader>(files, options.recording);
-    const std::int64_t frames = export_hdf5([&] { return reader->next(); }, files, options.output);
+    const FrameSupply next = [&] { return reader->next(); };
+    std::int64_t frames = 0;
+    if (put) {
+      put(hdf5_image(next, frames));
+    } else {
+      frames = export_hdf5(next, files, options.output);
+    }
     say(std::to_string(frames) + (frames == 1 ? " frame" : " frames") + " of " + options.recording +
         " exported to " + options.output);
     return 0;

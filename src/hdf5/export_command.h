@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace pelm {
 
@@ -17,9 +19,15 @@ struct ExportOptions {
 // for a file error or a recording that is none, the line said telling which.
 inline constexpr int kExportFailed = 3;
 
+// Takes the HDF5 file's bytes instead of the file at the output's name
+// (standard output, or nowhere).
+using ImageSink = std::function<void(const std::vector<std::uint8_t>& image)>;
+
 // `pelm export`: the recording as an HDF5 file (hdf5/recording_export.h),
 // read a frame at a time. Tells the outcome in one line to `say`; the
-// output file appears whole or not at all.
-int run_export(const ExportOptions& options, FileSystem& files, const std::function<void(const std::string&)>& say);
+// output file appears whole or not at all. With `put`, the bytes go there
+// and options.output only names them.
+int run_export(const ExportOptions& options, FileSystem& files, const std::function<void(const std::string&)>& say,
+               const ImageSink& put = {});
 
 }  // namespace pelm

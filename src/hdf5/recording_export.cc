@@ -66,17 +66,23 @@ void describe(Hdf5MemoryFile& file, const ChunkedWriter& writer) {
 
 }  // namespace
 
-std::int64_t export_hdf5(const FrameSupply& next, FileSystem& files, const std::string& path) {
+std::vector<std::uint8_t> hdf5_image(const FrameSupply& next, std::int64_t& frames) {
   Hdf5MemoryFile file;
   ChunkedWriter writer(file);
   while (const std::optional<RecordedFrame> frame = next()) writer.add(*frame);
   writer.flush();
   describe(file, writer);
-  const std::vector<std::uint8_t> image = file.image();
+  frames = static_cast<std::int64_t>(writer.frames());
+  return file.image();
+}
+
+std::int64_t export_hdf5(const FrameSupply& next, FileSystem& files, const std::string& path) {
+  std::int64_t frames = 0;
+  const std::vector<std::uint8_t> image = hdf5_image(next, frames);
   const std::unique_ptr<OutputFile> output = files.create_replacing(path);
   output->write(std::string_view(reinterpret_cast<const char*>(image.data()), image.size()));
   output->commit();
-  return static_cast<std::int64_t>(writer.frames());
+  return frames;
 }
 
 }  // namespace pelm

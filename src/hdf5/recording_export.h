@@ -42,4 +42,8 @@ using FrameSupply = std::function<std::optional<RecordedFrame>()>;
 // whatever `next` raises.
 std::int64_t export_hdf5(const FrameSupply& next, FileSystem& files, const std::string& path);
 
+// The same file's bytes, for a caller that puts them elsewhere (standard
+// output); `frames` gets the number of frames.
+std::vector<std::uint8_t> hdf5_image(const FrameSupply& next, std::int64_t& frames);
+
 }  // namespace pelm

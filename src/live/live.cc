@@ -196,14 +196,16 @@ LiveStatus LiveSession::status() const {
   return status;
 }
 
-int run_live(const LiveOptions& options, Program& program, InputWait& waits, WallClock& wall) {
-  std::unique_ptr<LiveFrames> frames;
-  if (options.replay.empty()) {
-    frames = std::make_unique<SensorFrames>(program.sensor);
-  } else {
-    frames = std::make_unique<ReplayFrames>(std::make_unique<RecordingReader>(program.files, options.replay),
-                                            base_name(options.replay), options.speed);
-  }
+std::unique_ptr<LiveFrames> open_replay(const LiveOptions& options, FileSystem& files) {
+  return std::make_unique<ReplayFrames>(std::make_unique<RecordingReader>(files, options.replay),
+                                        base_name(options.replay), options.speed);
+}
+
+int run_live(const LiveOptions& options, Program& program, InputWait& waits, WallClock& wall,
+             std::unique_ptr<LiveFrames> replay) {
+  std::unique_ptr<LiveFrames> frames = std::move(replay);
+  if (!frames && options.replay.empty()) frames = std::make_unique<SensorFrames>(program.sensor);
+  if (!frames) frames = open_replay(options, program.files);
   LiveSession session(options, program, waits, wall, *frames);
   return session.run();
 }

@@ -17,6 +17,7 @@
 
 namespace pelm {
 
+class FileSystem;
 class InputWait;
 class WallClock;
 
@@ -37,9 +38,16 @@ struct LiveOptions {
 // and stops a recording (pelm-YYYYMMDD-HHMMSS.csv in the working folder),
 // v switches between colours and values, q or Esc ends. Failures show on
 // the message line and the view goes on once the sensor answers again.
-// Raises pelm::Error or RecordingError when the recording to replay cannot
-// be opened; returns the exit status.
-int run_live(const LiveOptions& options, Program& program, InputWait& waits, WallClock& wall);
+// `replay` is the recording open_replay opened; without it, the one the
+// options name is opened here. Raises pelm::Error or RecordingError when
+// that cannot be read; returns the exit status.
+int run_live(const LiveOptions& options, Program& program, InputWait& waits, WallClock& wall,
+             std::unique_ptr<LiveFrames> replay = nullptr);
+
+// The recording `options` name to replay, opened with its header and first
+// frame read, so that a file that is no recording is told before the view
+// takes the terminal. Raises pelm::Error or RecordingError.
+std::unique_ptr<LiveFrames> open_replay(const LiveOptions& options, FileSystem& files);
 
 // The view's loop, for run_live and for measuring it.
 class LiveSession {

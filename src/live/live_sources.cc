@@ -64,11 +64,13 @@ std::string ReplayFrames::name() const {
   return text;
 }
 
+ReplayFrames::ReplayFrames(std::unique_ptr<RecordingReader> reader, std::string name, double speed)
+    : reader_(std::move(reader)), name_(std::move(name)), speed_(speed), next_(reader_->next()) {}
+
 void ReplayFrames::start(SteadyTime now) {
   if (!started_) {
     started_ = true;
     due_ = now;
-    next_ = reader_->next();
   } else if (paused_at_) {
     due_ += now - *paused_at_;
   }

@@ -69,11 +69,12 @@ class SensorFrames : public LiveFrames {
 // Frames of a recording at its recorded pace, or `speed` times it. Frames
 // that fall due together (a high speed, a slow terminal) show as the
 // newest of them. A gap longer than kLongestReplayGap plays as that, and
-// the notice says so. It ends after the last frame.
+// the notice says so. It ends after the last frame. The first frame is read
+// at once, so that a file that is no recording fails before anything is
+// shown: the constructor raises RecordingError or pelm::Error.
 class ReplayFrames : public LiveFrames {
  public:
-  ReplayFrames(std::unique_ptr<RecordingReader> reader, std::string name, double speed)
-      : reader_(std::move(reader)), name_(std::move(name)), speed_(speed) {}
+  ReplayFrames(std::unique_ptr<RecordingReader> reader, std::string name, double speed);
   std::string name() const override;
   void start(SteadyTime now) override;
   void pause(SteadyTime now) override;

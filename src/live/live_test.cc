@@ -366,6 +366,10 @@ TEST_F(LiveTest, AReplayStopsAtALineThatIsNoFrame) {
   t.files.files["bad.csv"] = "time,x\n";
   options.replay = "bad.csv";
   EXPECT_THROW(run(), RecordingError);
+  // A first line that is no frame fails as the header does, before a view.
+  t.files.files["first.csv"] = recording_header() + "\n2026-06-01T00:00:02.000+02:00,1,2\n";
+  options.replay = "first.csv";
+  EXPECT_THROW(open_replay(options, t.files), RecordingError);
   options.replay = "missing.csv";
   EXPECT_THROW(run(), Error);
 }

@@ -6,6 +6,7 @@
 #include "common/error.h"
 #include "common/outside_text.h"
 #include "control/error_words.h"
+#include "control/output_target.h"
 #include "services/input_wait.h"
 #include "services/terminated.h"
 #include "services/wall_clock.h"
@@ -18,6 +19,26 @@ namespace {
 
 std::string frames_in(const RecordingWriter& writer, const std::string& file) {
   return std::to_string(writer.frames()) + (writer.frames() == 1 ? " frame" : " frames") + " recorded to " + file;
+}
+
+std::string what_file_holds(const RecordingWriter& writer, const std::string& file) {
+  if (writer.frames() == 0) return file + " holds no frames";
+  return file + " holds the " + std::to_string(writer.frames()) + (writer.frames() == 1 ? " frame" : " frames") +
+         " recorded";
+}
+
+// A failure of the file, naming it once.
+std::string file_failure(const std::string& what, const std::string& file, const Error& error) {
+  const std::string words = error_words(error);
+  return words.find(file) != std::string::npos ? words : what + " " + file + ": " + words;
+}
+
+// How the sensor failed. Before the first frame, what to do about it (the
+// group to join, the port to set); once frames came, only what happened:
+// the recording has ended, and no next scan opens the port again.
+std::string sensor_failure(const Error& error, const RecordingWriter& writer, const std::string& file) {
+  if (writer.frames() == 0) return "no frame came from the sensor: " + error_words(error) + "; " + what_file_holds(writer, file);
+  return "the sensor was lost: " + error_words_without_advice(error) + "; " + what_file_holds(writer, file);
 }
 
 class Recorder {
@@ -68,17 +89,34 @@ class Recorder {
   bool write_failed_ = false;
 };
 
+// The recording onto its output: a file of the folder, standard output or
+// nowhere.
+std::unique_ptr<RecordingWriter> open_recording(const std::string& output, FileSystem& files,
+                                                AppendingFile& standard_output, DiscardedLines& nowhere) {
+  switch (output_target(output)) {
+    case OutputTarget::kStandardOutput:
+      return std::make_unique<RecordingWriter>(standard_output);
+    case OutputTarget::kDiscard:
+      return std::make_unique<RecordingWriter>(nowhere);
+    case OutputTarget::kFile:
+      break;
+  }
+  return std::make_unique<RecordingWriter>(files, output, Existing::kReplace);
+}
+
 }  // namespace
 
-int run_record(const RecordOptions& options, SensorLink& sensor, FileSystem& files, InputWait& waits, WallClock& wall,
-               const std::function<void(const std::string&)>& say_raw) {
+int run_record(const RecordOptions& options, SensorLink& sensor, FileSystem& files, AppendingFile& standard_output,
+               InputWait& waits, WallClock& wall, const std::function<void(const std::string&)>& say_raw) {
   // Each line names the file and the device as they were given.
   const auto say = [&say_raw](const std::string& line) { say_raw(escape_controls(line)); };
+  const std::string output = output_name(options.output);
+  DiscardedLines nowhere;
   std::unique_ptr<RecordingWriter> writer;
   try {
-    writer = std::make_unique<RecordingWriter>(files, options.output, Existing::kReplace);
+    writer = open_recording(options.output, files, standard_output, nowhere);
   } catch (const Error& error) {
-    say("cannot create " + options.output + ": " + error_words(error));
+    say(file_failure("cannot create", output, error));
     return kRecordFileFailed;
   }
   Recorder recorder(options, sensor, waits, wall, *writer);
@@ -86,17 +124,17 @@ int run_record(const RecordOptions& options, SensorLink& sensor, FileSystem& fil
     recorder.run();
   } catch (const Terminated& end) {
     if (end.signal != SIGINT) throw;
-    say(frames_in(*writer, options.output) + " (stopped by Ctrl-C)");
+    say(frames_in(*writer, output) + " (stopped by Ctrl-C)");
     return 0;
   } catch (const Error& error) {
     if (recorder.write_failed()) {
-      say("cannot write " + options.output + ": " + error_words(error) + "; " + frames_in(*writer, options.output));
+      say(file_failure("cannot write", output, error) + "; " + what_file_holds(*writer, output));
       return kRecordFileFailed;
     }
-    say("the sensor was lost: " + error_words(error) + "; " + frames_in(*writer, options.output));
+    say(sensor_failure(error, *writer, output));
     return kRecordSensorLost;
   }
-  say(frames_in(*writer, options.output));
+  say(frames_in(*writer, output));
   return 0;
 }
 

@@ -8,6 +8,7 @@
 
 namespace pelm {
 
+class AppendingFile;
 class FileSystem;
 class InputWait;
 class SensorLink;
@@ -18,7 +19,7 @@ struct RecordOptions {
   // the link and the log.
   Options source;
   std::optional<long> frames;  // -n N; without it, until Ctrl-C
-  std::string output;          // -o FILE
+  std::string output;          // -o FILE, - or /dev/stdout, /dev/null
   bool operator==(const RecordOptions&) const = default;
 };
 
@@ -34,7 +35,9 @@ inline constexpr int kRecordSensorLost = 3;
 // frames, or at Ctrl-C (SIGINT), both with status 0; a sensor that fails
 // or stops answering ends it with status 3. Every outcome is told in one
 // line to `say`. Other end signals leave as Terminated, the file whole.
-int run_record(const RecordOptions& options, SensorLink& sensor, FileSystem& files, InputWait& waits, WallClock& wall,
-               const std::function<void(const std::string&)>& say);
+// An output of "-" or /dev/stdout goes to `standard_output` line by line,
+// and /dev/null nowhere.
+int run_record(const RecordOptions& options, SensorLink& sensor, FileSystem& files, AppendingFile& standard_output,
+               InputWait& waits, WallClock& wall, const std::function<void(const std::string&)>& say);
 
 }  // namespace pelm

@@ -9,6 +9,7 @@
 
 #include "common/sensor_line.h"
 #include "fakes/fake_file_system.h"
+#include "fakes/fake_standard_output.h"
 #include "fakes/fake_serial_port.h"
 #include "fakes/fake_timeline.h"
 #include "system/signal_watch.h"
@@ -29,13 +30,15 @@ struct RecordRig {
     options.output = "out.csv";
   }
   int run() {
-    return run_record(options, sensor, files, timeline, timeline, [this](const std::string& line) { said.push_back(line); });
+    return run_record(options, sensor, files, standard_output, timeline, timeline,
+                      [this](const std::string& line) { said.push_back(line); });
   }
   std::vector<RecordedFrame> recorded() const { return parse_recording(files.files.at("out.csv")); }
 
   FakeSerialPort port;
   SensorLink sensor{port, "COM1"};
   FakeFileSystem files;
+  FakeStandardOutput standard_output;
   FakeTimeline timeline{&port};
   RecordOptions options;
   std::vector<std::string> said;
@@ -65,16 +68,21 @@ TEST(Record, EveryEndLeavesAFileOfWholeLinesAndSaysWhatHappened) {
   } cases[] = {
       {"Ctrl-C", [](RecordRig& r) { r.timeline.at(Ms(500), [] { throw Terminated(SIGINT); }); }, 0, 2,
        "2 frames recorded to out.csv (stopped by Ctrl-C)"},
+      // Once frames came, what happened and what the file holds: the run
+      // has ended, so no advice of a next scan.
       {"a line that goes dead",
        [](RecordRig& r) { r.timeline.at(Ms(400), [&r] { r.port.fail_every_read = kDeviceIoError; }); }, kRecordSensorLost,
-       2, "the sensor was lost: Device I/O error (error 57); 2 frames recorded to out.csv"},
+       2, "the sensor was lost: Device I/O error (error 57); out.csv holds the 2 frames recorded"},
       {"a sensor that stops answering", [](RecordRig& r) { r.port.replies.resize(1); }, kRecordSensorLost, 1,
-       "the sensor was lost: no answer from COM1: nothing came for 5 s. Check that the sensor is on, its cable "
-       "and --port; --timeout sets the wait (error 24); 1 frame recorded to out.csv"},
+       "the sensor was lost: no answer from COM1: nothing came for 5 s (error 24); out.csv holds the 1 frame recorded"},
+      // Before the first frame, what to do about it.
+      {"a sensor that never answers", [](RecordRig& r) { r.port.replies.clear(); }, kRecordSensorLost, 0,
+       "no frame came from the sensor: no answer from COM1: nothing came for 5 s. Check that the sensor is on, its "
+       "cable and --port; --timeout sets the wait (error 24); out.csv holds no frames"},
       {"a port that cannot be opened", [](RecordRig& r) { r.port.fail_every_open = kDeviceUnavailable; },
-       kRecordSensorLost, 0, "the sensor was lost: Device unavailable (error 68); 0 frames recorded to out.csv"},
+       kRecordSensorLost, 0, "no frame came from the sensor: Device unavailable (error 68); out.csv holds no frames"},
       {"a full disk", [](RecordRig& r) { r.files.fail_write_at = 3; }, kRecordFileFailed, 1,
-       "cannot write out.csv: Disk full (error 61); 1 frame recorded to out.csv"},
+       "cannot write out.csv: Disk full (error 61); out.csv holds the 1 frame recorded"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -84,6 +92,26 @@ TEST(Record, EveryEndLeavesAFileOfWholeLinesAndSaysWhatHappened) {
     EXPECT_EQ(rig.recorded().size(), c.frames);
     EXPECT_TRUE(rig.files.files["out.csv"].ends_with("\n"));
     EXPECT_EQ(rig.said, std::vector<std::string>{c.said});
+  }
+}
+
+TEST(Record, DashAndDevStdoutRecordToStandardOutputAndDevNullNowhere) {
+  for (const std::string output : {"-", "/dev/stdout", "/dev/null"}) {
+    SCOPED_TRACE(output);
+    RecordRig rig(5);
+    rig.options.frames = 2;
+    rig.options.output = output;
+    EXPECT_EQ(rig.run(), 0);
+    EXPECT_TRUE(rig.files.files.empty());
+    if (output == "/dev/null") {
+      EXPECT_EQ(rig.standard_output.text, "");
+      EXPECT_EQ(rig.said, std::vector<std::string>{"2 frames recorded to /dev/null"});
+    } else {
+      const std::vector<RecordedFrame> frames = parse_recording(rig.standard_output.text);
+      ASSERT_EQ(frames.size(), 2U);
+      EXPECT_EQ(frames[1].values[0], 2);
+      EXPECT_EQ(rig.said, std::vector<std::string>{"2 frames recorded to standard output"});
+    }
   }
 }
 

@@ -4,7 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -17,22 +20,63 @@ Error port_error(int code, std::string what, const std::string& device, std::str
   return Error(code, ErrorDetail{std::move(what), device, Subject::kDevice, std::move(reason), std::move(advice)});
 }
 
-// The group that may use the device, by name; serial ports mostly belong
-// to "dialout".
-std::string owning_group(const std::string& device) {
-  struct stat st{};
-  if (::stat(device.c_str(), &st) != 0) return "dialout";
+// What the device's node allows its group: the group by name (serial ports
+// mostly belong to "dialout"), the permission bits and the name the kernel
+// gives the device, for a udev rule to match.
+struct NodeAccess {
+  std::string group = "dialout";
+  bool group_reads_and_writes = true;
+  unsigned mode = 0660;
+  std::string kernel_name;
+};
+
+std::string group_name(gid_t gid) {
   group entry{};
   group* found = nullptr;
   std::vector<char> buffer(4096);
-  if (getgrgid_r(st.st_gid, &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr) return "dialout";
+  if (getgrgid_r(gid, &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr) {
+    return std::to_string(gid);
+  }
   return entry.gr_name;
 }
 
+// The node itself, through any links (a /dev/serial/by-id name).
+std::string kernel_name(const std::string& device) {
+  char resolved[PATH_MAX];
+  const std::string path = ::realpath(device.c_str(), resolved) != nullptr ? resolved : device;
+  return path.substr(path.find_last_of('/') + 1);
+}
+
+NodeAccess node_access(const std::string& device) {
+  NodeAccess access;
+  access.kernel_name = kernel_name(device);
+  struct stat st{};
+  if (::stat(device.c_str(), &st) != 0) return access;
+  access.group = group_name(st.st_gid);
+  access.mode = st.st_mode & 07777U;
+  access.group_reads_and_writes = (st.st_mode & (S_IRGRP | S_IWGRP)) == (S_IRGRP | S_IWGRP);
+  return access;
+}
+
+std::string octal(unsigned mode) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%04o", mode);
+  return text;
+}
+
+// Joining the device's group helps only where that group may read and
+// write it; else the device must first be given to a group that may.
 std::string permission_advice(const std::string& device) {
-  const std::string group = owning_group(device);
-  return "Add your user to the group " + group + " (sudo usermod -aG " + group +
-         " $USER), then log out and in again";
+  const NodeAccess access = node_access(device);
+  const std::string join = "sudo usermod -aG " + std::string(kSerialGroup) + " $USER";
+  if (access.group_reads_and_writes) {
+    return "Add your user to the group " + access.group + " (sudo usermod -aG " + access.group +
+           " $USER), then log out and in again";
+  }
+  return "The device gives its group " + access.group + " no read and write access (mode " + octal(access.mode) +
+         "): a udev rule in /etc/udev/rules.d such as KERNEL==\"" + access.kernel_name + "\", GROUP=\"" +
+         std::string(kSerialGroup) + "\", MODE=\"0660\" gives it to " + std::string(kSerialGroup) + "; then " + join +
+         ", and log out and in again";
 }
 
 }  // namespace

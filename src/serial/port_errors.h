@@ -10,8 +10,15 @@ namespace pelm {
 // The errors of the sensor port in plain words: what failed, on which
 // device, the system's reason and what the operator can do about it.
 
+// The group that serial ports are given to (Debian's); a user in it may
+// open them.
+inline constexpr std::string_view kSerialGroup = "dialout";
+
 // A failed open(2) of the device, by its errno: 70 for a permission the
-// operator lacks, 68 for the rest (not found, busy, no port behind it).
+// operator lacks, 68 for the rest (not found, busy, no port behind it). For
+// a permission, the advice names the device's group to join where that
+// group may read and write it, and else a udev rule that gives the device
+// to the serial group.
 Error port_open_error(const std::string& device, int err);
 // Another program holds the device; `reason` says how we know.
 Error port_busy_error(const std::string& device, std::string_view reason);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pelm {
@@ -28,6 +29,10 @@ std::vector<SerialPortInfo> list_serial_ports(const std::string& sysfs_root = "/
 // spaces between fields and "-" for an unknown one. No field holds two
 // spaces in a row, a tab or a newline, so `awk -F '  '` splits it back.
 std::string format_port_line(const SerialPortInfo& port);
+
+// The names of those fields, in their order, for a header line.
+inline constexpr std::string_view kPortFieldNames =
+    "DEVICE  BY-ID  DRIVER  VENDOR:PRODUCT  MANUFACTURER  PRODUCT  SERIAL";
 
 // "ttyS2" < "ttyS10": runs of digits compare by value, the rest by bytes.
 bool natural_less(const std::string& a, const std::string& b);

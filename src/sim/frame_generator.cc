@@ -48,7 +48,7 @@ Placement GeneratedFrames::next_placement() {
   return placement;
 }
 
-RawFrame GeneratedFrames::render(const Placement& placement) {
+RawFrame GeneratedFrames::render(const Placement& placement, double noise_share) {
   std::uniform_real_distribution<double> jitter(0.0, 1.0);
   std::uniform_int_distribution<int> noise(1, kHighestNoise);
   RawFrame frame{};
@@ -60,7 +60,7 @@ RawFrame GeneratedFrames::render(const Placement& placement) {
       if (row >= top && row <= bottom) {
         // Pressed hardest along the middle of the part, least at its sides.
         contact.push_back({row, col, std::min(bottom - row, row - top) + jitter(random_)});
-      } else if (jitter(random_) < 0.25) {
+      } else if (jitter(random_) < noise_share) {
         raw_at(frame, row, col) = static_cast<std::uint8_t>(noise(random_));
       }
     }

@@ -34,8 +34,11 @@ class GeneratedFrames : public FrameSource {
                            std::optional<double> offset_rows = {});
   RawFrame next() override;
 
+  // The share of the cells outside the part that carry noise.
+  static constexpr double kNoiseShare = 0.25;
+
   Placement next_placement();
-  RawFrame render(const Placement& placement);
+  RawFrame render(const Placement& placement, double noise_share = kNoiseShare);
 
  private:
   std::mt19937 random_;

@@ -62,6 +62,7 @@ class SensorParser {
           "also serve the device as the link PATH, removed when the line goes dead or the sensor ends");
     app_.add_flag("--silent", line_.options.silent, "never answer")->disable_flag_override();
     value("--seed", seed_, "N", "start the generated parts from seed N (default 1)");
+    add_line_options();
   }
 
   SensorCommandLine parse(const std::vector<std::string_view>& args) {
@@ -101,7 +102,37 @@ class SensorParser {
     values_.emplace_back(option, &into);
   }
 
+  // The simulated line's options, kept apart from the rest.
+  void add_line_options() {
+    app_.add_flag("--line", line_flag_, "make parts as a production line does: good ones varying a little")
+        ->disable_flag_override();
+    value("--defects", defects_, "RATE", "with --line, a share RATE (0..1) of bad parts: too little contact, a missing region, a twist");
+    value("--hold", hold_, "N", "with --line, each part lies N scans, then the pad is empty as long (--gap)");
+    value("--gap", gap_, "N", "with --line, N scans of an empty pad between parts");
+  }
+
+  void read_line_values() {
+    const bool any = line_flag_ || !defects_.empty() || !hold_.empty() || !gap_.empty();
+    if (!any) return;
+    LineOptions line;
+    if (!defects_.empty()) {
+      line.defect_rate = number_of<double>("--defects", defects_);
+      if (!(line.defect_rate >= 0.0 && line.defect_rate <= 1.0)) throw UsageError("--defects must lie between 0 and 1");
+    }
+    constexpr int kLongestStay = 100000;
+    if (!hold_.empty()) line.hold_scans = number_of<int>("--hold", hold_);
+    if (line.hold_scans < 1 || line.hold_scans > kLongestStay) throw UsageError("--hold must lie between 1 and 100000");
+    if (!gap_.empty()) {
+      line.gap_scans = number_of<int>("--gap", gap_);
+    } else if (!hold_.empty()) {
+      line.gap_scans = line.hold_scans;
+    }
+    if (line.gap_scans < 0 || line.gap_scans > kLongestStay) throw UsageError("--gap must lie between 0 and 100000");
+    line_.options.line = line;
+  }
+
   void read_values() {
+    read_line_values();
     SimOptions& options = line_.options;
     if (!angle_.empty()) parse_angle(options, angle_);
     if (!offset_.empty()) parse_offset(options, offset_);
@@ -113,6 +144,8 @@ class SensorParser {
   CLI::App app_;
   SensorCommandLine line_;
   std::string angle_, offset_, hangup_, seed_;
+  std::string defects_, hold_, gap_;
+  bool line_flag_ = false;
   bool help_ = false;
   CLI::Option* replay_ = nullptr;
   std::vector<std::pair<const CLI::Option*, const std::string*>> values_;
@@ -127,6 +160,9 @@ SensorCommandLine parse_sensor_command_line(const std::vector<std::string_view>&
   if (!line.replay_files.empty() && (line.options.angle_deg || line.options.offset_rows)) {
     throw UsageError("--replay sends its frames as they are: no --angle or --offset with it");
   }
+  if (line.options.line && (!line.replay_files.empty() || line.options.angle_deg || line.options.offset_rows)) {
+    throw UsageError("--line places its parts itself: no --replay, --angle or --offset with it");
+  }
   return line;
 }
 
@@ -135,6 +171,7 @@ std::unique_ptr<FrameSource> make_frame_source(const SimOptions& options) {
     return std::make_unique<FileReplay>(std::make_unique<PosixFileSystem>(), options.replay_files);
   }
   if (!options.replay.empty()) return std::make_unique<ReplayedFrames>(options.replay);
+  if (options.line) return std::make_unique<LineFrames>(options.seed, *options.line);
   return std::make_unique<GeneratedFrames>(options.seed, options.angle_deg, options.offset_rows);
 }
 

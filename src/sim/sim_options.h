@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "sim/frame_source.h"
+#include "sim/line_frames.h"
 
 namespace pelm::sim {
 
@@ -25,6 +26,8 @@ struct SimOptions {
   // a USB adapter does when it is pulled out; empty for none.
   std::string link;
   std::uint32_t seed = 1;
+  // Parts as a production line brings them (--line, --defects, --hold, --gap).
+  std::optional<LineOptions> line;
 };
 
 // The frames the options ask for: replayed ones, or generated parts.

@@ -206,9 +206,11 @@ std::string recording_file_name(const LocalTime& time) {
 }
 
 RecordingWriter::RecordingWriter(FileSystem& files, const std::string& name, Existing existing)
-    : file_(files.create_appending(name, existing)) {
+    : owned_(files.create_appending(name, existing)), file_(owned_.get()) {
   file_->append_line(recording_header());
 }
+
+RecordingWriter::RecordingWriter(AppendingFile& lines) : file_(&lines) { file_->append_line(recording_header()); }
 
 void RecordingWriter::write(const RecordedFrame& frame) {
   file_->append_line(recording_line(frame));

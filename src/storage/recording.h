@@ -66,11 +66,14 @@ std::string recording_file_name(const LocalTime& time);
 class RecordingWriter {
  public:
   RecordingWriter(FileSystem& files, const std::string& name, Existing existing);
+  // Onto lines that are no file of the folder (standard output).
+  explicit RecordingWriter(AppendingFile& lines);
   void write(const RecordedFrame& frame);
   int frames() const { return frames_; }
 
  private:
-  std::unique_ptr<AppendingFile> file_;
+  std::unique_ptr<AppendingFile> owned_;
+  AppendingFile* file_;
   int frames_ = 0;
 };
 

@@ -12,6 +12,7 @@
 
 #include "files/binary_file.h"
 #include "picture/png_file.h"
+#include "storage/recording.h"
 #include "support/program_run.h"
 #include "support/sensor_program.h"
 #include "support/test_support.h"
@@ -156,6 +157,45 @@ TEST_F(PelmCommands, PicturesAreWrittenAsPng) {
     EXPECT_EQ(image.width(), 640);
     EXPECT_EQ(image.height(), 400);
   }
+}
+
+// "-" and /dev/stdout are standard output, /dev/null nowhere, for every
+// command that writes a file; no file of those names is made.
+TEST_F(PelmCommands, DashAndDevStdoutAreStandardOutputAndDevNullNowhere) {
+  for (const char* output : {"-", "/dev/stdout"}) {
+    ProgramRun run = pelm({"record", "--simulate", "-n", "2", "-o", output});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(parse_recording(run.out).size(), 2U) << output;
+    EXPECT_EQ(run.err, "pelm record: 2 frames recorded to standard output\n");
+    run = pelm({"map", "good.dat", "-o", output});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const Image image = decode_png(std::vector<std::uint8_t>(run.out.begin(), run.out.end()));
+    EXPECT_EQ(image.width(), 640);
+    run = pelm({"scan", "--simulate", "-o", output});
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 160) << output;
+  }
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"record", "--simulate", "-n", "1"},
+                                               {"scan", "--simulate"},
+                                               {"relief", "good.dat"}}) {
+    std::vector<std::string> to_nowhere = args;
+    to_nowhere.insert(to_nowhere.end(), {"-o", "/dev/null"});
+    const ProgramRun run = pelm(to_nowhere);
+    EXPECT_EQ(run.status, 0) << args[0] << ": " << run.err;
+    EXPECT_EQ(run.out, "") << args[0];
+  }
+  // A recording's HDF5 file, where this pelm is built with HDF5.
+  put("rec.csv", pelm({"record", "--simulate", "-n", "2", "-o", "-"}).out);
+  ProgramRun run = pelm({"export", "rec.csv", "-o", "-"});
+  if (run.err.find("built without HDF5") == std::string::npos) {
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out.substr(0, 8), "\x89HDF\r\n\x1a\n");
+    EXPECT_EQ(run.err, "pelm export: 2 frames of rec.csv exported to standard output\n");
+    run = pelm({"export", "rec.csv", "-o", "/dev/null"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "");
+  }
+  EXPECT_FALSE(fs::exists(folder_ / "-"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder_), {}), 3);  // good.dat, new.dat and rec.csv
 }
 
 TEST_F(PelmCommands, BadUsageIsStatusTwoWithTheUsage) {

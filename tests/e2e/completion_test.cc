@@ -94,8 +94,8 @@ constexpr const char* kPorts = "dev/serial/by-id/usb-FTDI_FT232R_A50285BI-if00-p
 
 TEST_F(Completion, PelmCompletesCommandsOptionsAndTheirValues) {
   expect_replies({
-      {"_pelm", "pelm ", "compare edge export live map ports record relief scan"},
-      {"_pelm", "pelm re", "record relief"},
+      {"_pelm", "pelm ", "compare edge export history inspect live map ports record reference relief replay-inspection scan"},
+      {"_pelm", "pelm re", "record reference relief replay-inspection"},
       {"_pelm", "pelm --", "--display --graphics --help --log --port --simulate --timeout --version"},
       {"_pelm", "pelm --port ", kPorts},  // no virtual consoles, no /dev/tty
       {"_pelm", "pelm --port = ", kPorts},
@@ -127,13 +127,18 @@ TEST_F(Completion, EachCommandOffersItsOwnOptionsAndFiles) {
       {"_pelm", "pelm live --replay g", "good.dat"},
       {"_pelm", "pelm record -", "--frames --help --log --output --port --simulate --timeout -h -n -o"},
       {"_pelm", "pelm record -n ", ""},
+      {"_pelm", "pelm reference ", "create export import list show"},
+      {"_pelm", "pelm reference create bracket g", "good.dat"},
+      {"_pelm", "pelm inspect --reference bracket n", "new.dat"},
+      {"_pelm", "pelm history --verdict ", "fail pass"},
+      {"_pelm", "pelm history --plot m", "map.png"},
   });
 }
 
 TEST_F(Completion, SensorCompletesOptionsAndTheFilesOfReplay) {
   expect_replies({
       {"_pelm_sensor", "pelm-sensor --",
-       "--angle --fast --hangup-after --help --link --offset --replay --seed --silent"},
+       "--angle --defects --fast --gap --hangup-after --help --hold --line --link --offset --replay --seed --silent"},
       {"_pelm_sensor", "pelm-sensor --replay g", "good.dat"},
       {"_pelm_sensor", "pelm-sensor --replay good.dat n", "new.dat"},
       {"_pelm_sensor", "pelm-sensor --seed ", ""},

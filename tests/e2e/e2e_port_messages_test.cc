@@ -18,12 +18,31 @@ namespace {
 namespace fs = std::filesystem;
 
 // Rows below the 80 x 25 screen, enough for the longest message.
-constexpr int kTallTerminal = 28;
+constexpr int kTallTerminal = 30;
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 class PortMessages : public PelmInTerminal {
  protected:
+  static constexpr gid_t kDialout = 20;  // Debian's group of the serial ports
+
+  // The device gets `group` (as root) and only `allowed`; run by its owner,
+  // the owner is allowed nothing.
+  static void deny(const std::string& device, gid_t group, fs::perms allowed) {
+    if (geteuid() != 0) {
+      fs::permissions(device, fs::perms::none);
+      return;
+    }
+    ASSERT_EQ(::chown(device.c_str(), static_cast<uid_t>(-1), group), 0);
+    fs::permissions(device, allowed);
+  }
+  // As root the command runs as nobody, in no group, so the device's own
+  // permissions decide.
+  static std::vector<std::string> as_nobody(std::vector<std::string> command) {
+    if (geteuid() == 0) command.insert(command.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"});
+    return command;
+  }
+
   // The start-up failed with `report` on the row below the blinking
   // message, and the message line holds every one of `words`.
   void expect_failed_start(const std::string& report, const std::vector<std::string>& words) {
@@ -65,16 +84,17 @@ TEST_F(PortMessages, EachCauseOfAFailedOpenHasItsCodeAndItsWords) {
       {"its own terminal",
        [&] { return std::vector<std::string>{"sh", "-c", "exec \"$0\" --port \"$(tty)\"", pelm_binary()}; },
        " 68  1230 ", {"it is the terminal pelm runs in", "--port"}},
-      {"permission denied",
+      {"permission denied, the group may not read and write",
        [&] {
-         // The device is the superuser's and the program runs as nobody;
-         // run by its owner, the device allows its owner nothing.
-         if (!root) fs::permissions(pty, fs::perms::none);
-         std::vector<std::string> command = {pelm_binary(), "--port", pty};
-         if (root) command.insert(command.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"});
-         return command;
+         // The device is the superuser's, its group may do nothing with it,
+         // and the program runs as nobody; run by its owner, the device
+         // allows its owner nothing.
+         deny(pty, 0, fs::perms::owner_read | fs::perms::owner_write);
+         return as_nobody({pelm_binary(), "--port", pty});
        },
-       " 70  1230 ", {"cannot open " + pty + ": Permission denied", "usermod -aG", "log out and in again"}},
+       " 70  1230 ",
+       {"cannot open " + pty + ": Permission denied", "no read and write access (mode 0", "udev rule",
+        "GROUP=\"dialout\", MODE=\"0660\"", "usermod -aG dialout"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -82,6 +102,43 @@ TEST_F(PortMessages, EachCauseOfAFailedOpenHasItsCodeAndItsWords) {
     expect_failed_start(c.report, c.words);
     if (held >= 0) ::close(held);
     held = -1;
+  }
+  // A group that may read and write the device is the one to join.
+  if (!root) return;
+  deny(pty, kDialout, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::group_write);
+  run(as_nobody({pelm_binary(), "--port", pty}), rows(kTallTerminal));
+  expect_failed_start(" 70  1230 ", {"Add your user to the group dialout (sudo usermod -aG dialout $USER), then log "
+                                     "out and in again"});
+  EXPECT_FALSE(contains(rows_from(25), "udev")) << rows_from(25);
+}
+
+// The commands for scripts say what to do about a port they may not open
+// in the words of the message line, on one line of standard error.
+TEST_F(PortMessages, TheCommandsSayWhatToDoAboutAPortWithoutPermission) {
+  SensorProgram sensor({"--fast"});
+  const std::string pty = sensor.first_line();
+  deny(pty, 0, fs::perms::owner_read | fs::perms::owner_write);
+  fs::permissions(dir_, fs::perms::all);  // nobody may write the recording here
+  const std::vector<std::vector<std::string>> commands = {
+      {"scan", "--port", pty},
+      {"edge", "--port", pty},
+      {"record", "--port", pty, "-n", "1", "-o", "r.csv"},
+  };
+  for (const std::vector<std::string>& args : commands) {
+    SCOPED_TRACE(args[0]);
+    std::vector<std::string> command = {pelm_binary()};
+    command.insert(command.end(), args.begin(), args.end());
+    TmuxSession::Setup wide;
+    wide.width = 400;
+    run(as_nobody(command), wide);
+    EXPECT_EQ(pelm_->wait_exit(kGenerous), 3);
+    const std::string said = pelm_->capture();
+    for (const std::string& part : {"cannot open " + pty + ": Permission denied. The device gives its group ",
+                                   std::string("no read and write access"), std::string("a udev rule in /etc/udev/rules.d such as KERNEL=="),
+                                   std::string("GROUP=\"dialout\", MODE=\"0660\""),
+                                   std::string("then sudo usermod -aG dialout $USER, and log out and in again")}) {
+      EXPECT_TRUE(contains(said, part)) << part << " in: " << said;
+    }
   }
 }
 

@@ -18,9 +18,14 @@
 #include <thread>
 #include <vector>
 
+#include "common/error.h"
+#include "files/binary_file.h"
+#include "picture/png_file.h"
+#include "picture/screen_renderer.h"
 #include "support/sensor_program.h"
 #include "storage/recording.h"
 #include "support/tmux_session.h"
+#include "support/test_support.h"
 
 extern char** environ;
 
@@ -126,6 +131,39 @@ TEST_F(LiveEndToEnd, TheLiveViewShowsTheMapAndEndsWithQ) {
   EXPECT_EQ(std::count(saved.begin(), saved.end(), '\n'), 160);
 }
 
+// F12 saves the live screen as it does everywhere else, and the view goes
+// on.
+TEST_F(LiveEndToEnd, F12SavesThePictureOfTheLiveView) {
+  if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+  try {
+    load_console_fonts();
+  } catch (const Error& e) {
+    GTEST_SKIP() << e.what();
+  }
+  TmuxSession::Setup setup;
+  setup.working_dir = dir_;
+  setup.height = 26;  // a row for the message line
+  TmuxSession live({std::string(PELM_BINARY_DIR) + "/pelm", "live", "--simulate"}, setup);
+  ASSERT_TRUE(live.wait_for("Frames per second", kGenerous)) << live.capture();
+  live.press("F12");
+  std::optional<fs::path> picture;
+  for (auto waited = 0ms; !picture && waited < kGenerous; waited += 50ms) {
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+      const std::string name = entry.path().filename().string();
+      if (name.starts_with("pelm-") && name.ends_with(".png")) picture = entry.path();
+    }
+    if (!picture) std::this_thread::sleep_for(50ms);
+  }
+  ASSERT_TRUE(picture) << "no picture in " << dir_ << "\n" << live.capture();  // it appears whole, by a rename
+  EXPECT_TRUE(live.wait_for("screen saved as " + picture->filename().string())) << live.capture();
+  const Image image = decode_png(*read_binary_file(picture->string(), kAnyPicture));
+  EXPECT_EQ(image.width(), 640);
+  EXPECT_EQ(image.height(), 400);
+  EXPECT_TRUE(live.wait_for("PELM LIVE VIEW")) << live.capture();
+  live.type("q");
+  EXPECT_EQ(live.wait_exit(kGenerous), 0);
+}
+
 TEST_F(LiveEndToEnd, CtrlCMidRecordingLeavesWholeLines) {
   SensorProgram sensor({"--seed", "3"});
   const std::string device = sensor.first_line();
@@ -144,10 +182,13 @@ TEST_F(LiveEndToEnd, CtrlCMidRecordingLeavesWholeLines) {
 
 TEST_F(LiveEndToEnd, ALostSensorEndsTheRecordingWithStatus3) {
   SensorProgram sensor({"--fast", "--hangup-after", "500"});
-  PelmProgram record({"record", "--port", sensor.first_line(), "-o", "rec.csv"}, dir_);
+  const std::string device = sensor.first_line();
+  PelmProgram record({"record", "--port", device, "-o", "rec.csv"}, dir_);
   EXPECT_EQ(record.wait_exit(), 3);
   EXPECT_EQ(parse_recording(text_of("rec.csv")).size(), 3U);  // 500 bytes: three frames and a part
-  EXPECT_NE(record.stderr_text().find("pelm record: the sensor was lost"), std::string::npos);
+  const std::string said = record.stderr_text();
+  EXPECT_EQ(said, "pelm record: the sensor was lost: lost the line to " + device +
+                      ": the device hung up (error 57); rec.csv holds the 3 frames recorded\n");
 }
 
 TEST_F(LiveEndToEnd, PelmSensorReplaysARecordingFrameByFrame) {

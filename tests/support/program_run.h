@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "support/child_environment.h"
 
 namespace pelm::testing {
 
@@ -25,8 +25,10 @@ struct ProgramRun {
   std::string err;
 };
 
-// Runs build/`program` with `args` in `folder`, standard input from /dev/null.
-inline ProgramRun run_program(const std::string& program, std::vector<std::string> args, const std::string& folder) {
+// Runs build/`program` with `args` in `folder`, standard input from
+// /dev/null, the test's environment with `changes` made.
+inline ProgramRun run_program(const std::string& program, std::vector<std::string> args, const std::string& folder,
+                              const Environment& changes = {}) {
   args.insert(args.begin(), std::string(PELM_BINARY_DIR) + "/" + program);
   int out[2], err[2];
   EXPECT_EQ(pipe2(out, O_CLOEXEC), 0);
@@ -40,8 +42,10 @@ inline ProgramRun run_program(const std::string& program, std::vector<std::strin
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
+  std::vector<std::string> env = environment_with(changes);
+  std::vector<char*> envp = c_strings(env);
   pid_t pid = -1;
-  EXPECT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+  EXPECT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()), 0);
   posix_spawn_file_actions_destroy(&actions);
   ::close(out[1]);
   ::close(err[1]);

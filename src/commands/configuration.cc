@@ -1,0 +1,66 @@
+#include "commands/configuration.h"
+
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "commands/source_options.h"
+
+namespace pelm {
+namespace {
+
+// `value` into `into` when it is one of `kinds`.
+bool take_kind(std::span<const std::string_view> kinds, const std::string& value, std::string& into) {
+  for (const std::string_view kind : kinds) {
+    if (value == kind) {
+      into = value;
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+std::vector<ConfigKey> option_keys(Options& into) {
+  return {
+      // A port is named as from anywhere: a relative name would depend on
+      // the folder each run starts in.
+      {"port", "a device's absolute name, as in port = /dev/ttyUSB0",
+       [&into](const std::string& value) {
+         if (!value.starts_with('/')) return false;
+         into.port = value;
+         return true;
+       }},
+      {"timeout", "a number of seconds, 0 or more",
+       [&into](const std::string& value) {
+         const std::optional<double> seconds = timeout_of(value);
+         if (seconds) into.timeout_seconds = *seconds;
+         return seconds.has_value();
+       }},
+      {"log", "a file name",
+       [&into](const std::string& value) {
+         into.log_file = value;
+         return true;
+       }},
+      {"graphics", "one of auto, sixel, kitty, braille",
+       [&into](const std::string& value) { return take_kind(kGraphicsKinds, value, into.graphics); }},
+      {"display", "one of terminal, window",
+       [&into](const std::string& value) { return take_kind(kDisplayKinds, value, into.display); }},
+  };
+}
+
+Configured configured_options(FileSystem& files, const ConfigSources& sources) {
+  Configured configured;
+  const std::vector<ConfigKey> keys = option_keys(configured.options);
+  for (const std::string& path : config_files(sources.places)) {
+    std::string passed_over;
+    if (read_config_file(files, path, keys, &passed_over) == ConfigFound::kNotReadable) {
+      configured.notes.push_back(passed_over);
+    }
+  }
+  if (!sources.pelm_port.empty()) take_config_value(keys, "port", sources.pelm_port, "PELM_PORT");
+  return configured;
+}
+
+}  // namespace pelm

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/raw_frame.h"
+#include "services/wall_clock.h"
+#include "station/decision.h"
+#include "station/figures.h"
+#include "station/reference.h"
+
+namespace pelm::station {
+
+// One part as the history keeps it: what was decided, against which
+// reference, where and when, and the frame itself, so that the decision can
+// be made again against another reference.
+struct Inspection {
+  std::int64_t id = 0;  // the store's number; 0 until stored
+  // Made at the station, so that an inspection delivered twice (to a plant's
+  // collector, say) is stored once.
+  std::string uid;
+  LocalTime time;
+  std::string station;
+  std::string part_id;     // empty: the store gives the station's next number
+  ReferenceKey reference;  // its version always set
+  std::string software_version;
+  Verdict verdict = Verdict::kPass;
+  std::vector<std::string> reasons;
+  Figures figures;
+  int outside_elements = 0;
+  RawFrame frame{};
+  bool operator==(const Inspection&) const = default;
+};
+
+}  // namespace pelm::station
