@@ -5,7 +5,7 @@
 # Works with plain bash too; bash-completion's helpers are used where loaded,
 # for values after "=" and ":" (by-id names can hold a colon).
 
-_pelm_commands='scan compare edge relief map ports live record export reference inspect replay-inspection history'
+_pelm_commands='scan compare edge relief map ports live record export reference inspect replay-inspection history collect stations'
 _pelm_interactive_options='--port --simulate --log --timeout --display --graphics -h --help -V --version'
 
 # Sets cur, prev, words and cword of the caller.
@@ -50,7 +50,7 @@ _pelm_reply_ports() {
 _pelm_reply_value() {
     case $1 in
         --port) _pelm_reply_ports ;;
-        --log | -o | --output | --replay) _pelm_reply_files ;;
+        --log | -o | --output | --replay | --mqtt-ca | --mqtt-cert | --mqtt-key) _pelm_reply_files ;;
         --display) _pelm_reply_words $'terminal\nwindow' ;;
         --graphics) _pelm_reply_words $'auto\nsixel\nkitty\nbraille' ;;
         --scale) _pelm_reply_words $'fixed\nauto' ;;  # or a number
@@ -59,6 +59,7 @@ _pelm_reply_value() {
         --timeout | --tolerance | --tare | --speed | -n | --frames) COMPREPLY=() ;;
         --scan | --spreads | --max-outside | --spread-floor | --angle-limit | --offset-limit) COMPREPLY=() ;;
         --reference | --part-id | --station | --since | --until) COMPREPLY=() ;;
+        --mqtt | --group) COMPREPLY=() ;;
         *) return 1 ;;
     esac
     return 0
@@ -80,6 +81,8 @@ _pelm_command_options() {
         inspect) echo "$source --timeout --log --reference --part-id --station --json --db $help" ;;
         replay-inspection) echo "--reference --json --db $help" ;;
         history) echo "--since --until --reference --verdict --csv --json --stats --plot --db $help" ;;
+        collect) echo "--mqtt --db --group --mqtt-ca --mqtt-cert --mqtt-key $help" ;;
+        stations) echo "--db $help" ;;
     esac
 }
 

@@ -256,6 +256,7 @@ int run_chosen(pelm::Command& command) {
         .program = wiring.program ? &*wiring.program : nullptr,
         .out = {},
         .err = {},
+        .end_fd = wiring.machine.signals.end_fd(),
     };
     output = run_on(command, session);
   }

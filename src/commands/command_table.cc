@@ -2,6 +2,7 @@
 #include "commands/export_commands.h"
 #include "commands/frame_commands.h"
 #include "commands/live_commands.h"
+#include "commands/plant_commands.h"
 #include "commands/station_rows.h"
 
 namespace pelm {
@@ -13,6 +14,7 @@ std::vector<CommandRow> every_row() {
   rows.push_back(record_row());
   rows.push_back(export_row());
   for (CommandRow& row : station_command_rows()) rows.push_back(std::move(row));
+  for (CommandRow& row : plant_command_rows()) rows.push_back(std::move(row));
   return rows;
 }
 

@@ -94,7 +94,7 @@ constexpr const char* kPorts = "dev/serial/by-id/usb-FTDI_FT232R_A50285BI-if00-p
 
 TEST_F(Completion, PelmCompletesCommandsOptionsAndTheirValues) {
   expect_replies({
-      {"_pelm", "pelm ", "compare edge export history inspect live map ports record reference relief replay-inspection scan"},
+      {"_pelm", "pelm ", "collect compare edge export history inspect live map ports record reference relief replay-inspection scan stations"},
       {"_pelm", "pelm re", "record reference relief replay-inspection"},
       {"_pelm", "pelm --", "--display --graphics --help --log --port --simulate --timeout --version"},
       {"_pelm", "pelm --port ", kPorts},  // no virtual consoles, no /dev/tty
