@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "common/error.h"
+#include "live/live_timing.h"
 #include "live/record.h"
 #include "commands/session.h"
 #include "commands/source_options.h"
@@ -178,9 +179,11 @@ LiveOptions live_options(const LiveWords& words, const Options& source, bool sou
   }
   if (words.speed_given) {
     if (!words.replay_given) throw UsageError("--speed is for --replay");
-    options.speed = number_of<double>("--speed", words.speed, "a number above 0");
-    if (!(options.speed > 0.0) || !std::isfinite(options.speed)) {
-      throw UsageError("--speed needs a number above 0, not '" + words.speed + "'");
+    static_assert(kSlowestReplaySpeed == 0.01 && kFastestReplaySpeed == 100.0, "the words below name the range");
+    const std::string needs = "a number from 0.01 to 100";
+    options.speed = number_of<double>("--speed", words.speed, needs);
+    if (!(options.speed >= kSlowestReplaySpeed && options.speed <= kFastestReplaySpeed)) {
+      throw UsageError("--speed needs " + needs + ", not '" + words.speed + "'");
     }
   }
   if (words.scale_given) {

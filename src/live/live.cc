@@ -80,6 +80,7 @@ void LiveSession::take_frames() {
   try {
     const SteadyTime now = waits_.now();
     if (const std::optional<RawFrame> raw = frames_.poll(now)) show(*raw, now);
+    if (const std::optional<std::string> notice = frames_.take_notice()) console_.show_message(*notice);
   } catch (const Error& error) {
     failure(error_words(error));
   } catch (const RecordingError& error) {

@@ -5,6 +5,7 @@
 
 #include "calibration/calibration_file.h"
 #include "common/error.h"
+#include "common/outside_text.h"
 #include "control/error_words.h"
 #include "control/output_target.h"
 #include "services/input_wait.h"
@@ -108,7 +109,9 @@ std::unique_ptr<RecordingWriter> open_recording(const std::string& output, FileS
 }  // namespace
 
 int run_record(const RecordOptions& options, SensorLink& sensor, FileSystem& files, AppendingFile& standard_output,
-               InputWait& waits, WallClock& wall, const std::function<void(const std::string&)>& say) {
+               InputWait& waits, WallClock& wall, const std::function<void(const std::string&)>& say_raw) {
+  // Each line names the file and the device as they were given.
+  const auto say = [&say_raw](const std::string& line) { say_raw(escape_controls(line)); };
   const std::string output = output_name(options.output);
   DiscardedLines nowhere;
   std::unique_ptr<RecordingWriter> writer;

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/outside_text.h"
+#include "files/posix_file_system.h"
 #include "sim/device_link.h"
 #include "sim/frame_replay.h"
 #include "sim/pad_model.h"
@@ -18,7 +20,7 @@ namespace {
 constexpr int kUsageExit = 2;
 
 int usage_error(const std::string& message) {
-  std::cerr << "pelm-sensor: " << message << "\n\n" << pelm::sim::sensor_usage();
+  std::cerr << "pelm-sensor: " << pelm::escape_controls(message) << "\n\n" << pelm::sim::sensor_usage();
   return kUsageExit;
 }
 
@@ -38,13 +40,13 @@ int main(int argc, char** argv) {
       std::cout << truth_json(pad, line.options.pad.loads) << std::endl;
       return 0;
     }
-    for (const std::string& file : line.replay_files) {
-      for (const pelm::RawFrame& frame : load_replay_file(file)) line.options.replay.push_back(frame);
-    }
+    pelm::PosixFileSystem files;
+    check_replay_files(files, line.replay_files);
+    line.options.replay_files = line.replay_files;
   } catch (const UsageError& e) {
     return usage_error(e.what());
   } catch (const std::exception& e) {
-    std::cerr << "pelm-sensor: " << e.what() << '\n';
+    std::cerr << "pelm-sensor: " << pelm::escape_controls(e.what()) << '\n';
     return kUsageExit;
   }
   try {
@@ -53,7 +55,7 @@ int main(int argc, char** argv) {
     std::cout << pty.slave_path() << std::endl;
     return serve_until_signal(pty, line.options);
   } catch (const std::exception& e) {
-    std::cerr << "pelm-sensor: " << e.what() << '\n';
+    std::cerr << "pelm-sensor: " << pelm::escape_controls(e.what()) << '\n';
     return 1;
   }
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "files/posix_file_system.h"
 #include "sim/frame_generator.h"
 #include "sim/frame_replay.h"
 
@@ -192,6 +193,9 @@ SensorCommandLine parse_sensor_command_line(const std::vector<std::string_view>&
 }
 
 std::unique_ptr<FrameSource> make_frame_source(const SimOptions& options) {
+  if (!options.replay_files.empty()) {
+    return std::make_unique<FileReplay>(std::make_unique<PosixFileSystem>(), options.replay_files);
+  }
   if (!options.replay.empty()) return std::make_unique<ReplayedFrames>(options.replay);
   if (options.line) return std::make_unique<LineFrames>(options.seed, *options.line);
   if (!options.pad.loads.empty()) {

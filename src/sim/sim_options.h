@@ -19,6 +19,7 @@ struct SimOptions {
   std::optional<double> angle_deg;    // fixed angle of the part's edge
   std::optional<double> offset_rows;  // fixed offset of the edge from row 8
   std::vector<RawFrame> replay;       // frames to send in turn instead
+  std::vector<std::string> replay_files;  // or the frames of these files (FileReplay)
   bool fast = false;                  // no pacing at the line rate
   bool silent = false;                // never answers
   std::optional<std::uint64_t> hangup_after;  // reply bytes before the line dies
@@ -40,7 +41,7 @@ struct UsageError : std::runtime_error {
 
 struct SensorCommandLine {
   SimOptions options;
-  std::vector<std::string> replay_files;  // still to be loaded into options.replay
+  std::vector<std::string> replay_files;  // to be checked, then replayed from options.replay_files
   bool help = false;
 };
 

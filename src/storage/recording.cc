@@ -1,7 +1,10 @@
 #include "storage/recording.h"
 
+#include <array>
 #include <charconv>
 #include <cstdio>
+
+#include "common/outside_text.h"
 
 namespace pelm {
 namespace {
@@ -93,12 +96,19 @@ std::optional<RecordedFrame> quick_frame(std::string_view line, bool calibrated)
   return std::nullopt;
 }
 
-std::vector<std::string_view> fields_of(std::string_view line) {
-  std::vector<std::string_view> fields;
-  fields.reserve(kFields);
+// The fields of a line, the first kFields of them kept, all counted: a
+// frame is read without taking memory of its own.
+struct Fields {
+  std::array<std::string_view, kFields + 1> kept;  // a calibration id may follow the values
+  std::size_t count = 0;
+};
+
+Fields fields_of(std::string_view line) {
+  Fields fields;
   for (;;) {
     const std::size_t comma = line.find(',');
-    fields.push_back(line.substr(0, comma));
+    if (fields.count < fields.kept.size()) fields.kept[fields.count] = line.substr(0, comma);
+    ++fields.count;
     if (comma == std::string_view::npos) return fields;
     line.remove_prefix(comma + 1);
   }
@@ -166,24 +176,28 @@ std::string recording_line(const RecordedFrame& frame) {
 std::variant<RecordedFrame, std::string> parse_recording_line(std::string_view line, bool calibrated) {
   // Long recordings are read line after line: the common case goes first.
   if (std::optional<RecordedFrame> frame = quick_frame(without_cr(line), calibrated)) return *frame;
-  const std::vector<std::string_view> fields = fields_of(without_cr(line));
+  const Fields found = fields_of(without_cr(line));
   const std::size_t expected = calibrated ? kFields + 1 : kFields;
-  if (fields.size() != expected) {
+  if (found.count != expected) {
     return std::string(calibrated ? "a frame has a time, 160 values and a calibration" : "a frame has a time and 160 values") +
-           ", this line has " + std::to_string(fields.size()) + " fields";
+           ", this line has " + std::to_string(found.count) + " fields";
   }
+  const std::array<std::string_view, kFields + 1>& fields = found.kept;
   RecordedFrame frame;
   const std::optional<LocalTime> time = parse_timestamp(fields[0]);
-  if (!time) return "'" + std::string(fields[0]) + "' is no time of the form 2026-12-22T14:03:07.123+01:00";
+  if (!time) return "'" + escape_controls(fields[0]) + "' is no time of the form 2026-12-22T14:03:07.123+01:00";
   frame.time = *time;
   for (std::size_t k = 0; k < Frame::kDataCells; ++k) {
     const std::optional<std::uint8_t> value = raw_value(fields[k + 1]);
-    if (!value) return "the value of " + cell_name(k) + ", '" + std::string(fields[k + 1]) + "', is no whole number 0..255";
+    if (!value) {
+      return "the value of " + cell_name(k) + ", '" + escape_controls(fields[k + 1]) + "', is no whole number 0..255";
+    }
     frame.values[k] = *value;
   }
   if (calibrated) {
-    if (!is_calibration_id(fields.back())) return "'" + std::string(fields.back()) + "' is no calibration id";
-    frame.calibration = std::string(fields.back());
+    const std::string_view id = fields[kFields];
+    if (!is_calibration_id(id)) return "'" + escape_controls(id) + "' is no calibration id";
+    frame.calibration = std::string(id);
   }
   return frame;
 }
@@ -247,7 +261,7 @@ RecordingReader::RecordingReader(FileSystem& files, const std::string& name) : f
 
 std::optional<RecordedFrame> RecordingReader::next() {
   if (file_->at_end()) return std::nullopt;
-  std::string line;
+  std::string& line = line_;  // one buffer for every line, however many frames
   const bool whole = file_->read_piece(line, kLongestLine);
   if (!whole) file_->skip_line();
   ++line_number_;

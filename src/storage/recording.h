@@ -111,6 +111,7 @@ class RecordingReader {
   std::unique_ptr<InputFile> file_;
   int line_number_ = 1;
   bool calibrated_ = false;
+  std::string line_;
 };
 
 }  // namespace pelm

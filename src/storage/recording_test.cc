@@ -203,6 +203,11 @@ TEST(Recording, ProblemsAreToldInWords) {
   std::string line = line_with(kStamp, "9");
   line.replace(line.size() - 1, 1, "300");
   EXPECT_EQ(problem(line), "the value of r16c10, '300', is no whole number 0..255");
+  // What the file holds is quoted with its controls spelt out.
+  line.replace(line.size() - 3, 3, "\x1b]52;c;eA==\x07");
+  EXPECT_EQ(problem(line), "the value of r16c10, '\\x1b]52;c;eA==\\x07', is no whole number 0..255");
+  line = line_with("\xc2\x9b" "2J", "9");
+  EXPECT_EQ(problem(line), "'\\u009b2J' is no time of the form 2026-12-22T14:03:07.123+01:00");
 }
 
 TEST(Recording, FileErrorsCarryTheirCodes) {
