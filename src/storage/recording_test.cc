@@ -156,12 +156,58 @@ TEST(Recording, GoodAndBadFiles) {
   }
 }
 
+// A recording under a calibration: one more column, read back with the id;
+// the recording of before is read as it was, and the two kinds are kept apart.
+TEST(Recording, ACalibratedRecordingCarriesItsIdOnEveryLine) {
+  FakeFileSystem files;
+  {
+    RecordingWriter writer(files, "cal.csv", Existing::kReplace, "5f0c1d2e3a4b6978");
+    writer.write({kWinter, ramp(3)});
+    writer.write({kWinter, ramp(4), "ffffffffffffffff"});  // the writer's id is the one in force
+  }
+  const std::string& text = files.files.at("cal.csv");
+  EXPECT_EQ(text.substr(0, text.find('\n')), recording_header() + ",calibration");
+  EXPECT_EQ(text.substr(text.find('\n') + 1), recording_line({kWinter, ramp(3)}) + ",5f0c1d2e3a4b6978\n" +
+                                                   recording_line({kWinter, ramp(4)}) + ",5f0c1d2e3a4b6978\n");
+  const std::vector<RecordedFrame> frames = parse_recording(text);
+  ASSERT_EQ(frames.size(), 2U);
+  EXPECT_EQ(frames[1], (RecordedFrame{kWinter, ramp(4), "5f0c1d2e3a4b6978"}));
+  RecordingReader reader(files, "cal.csv");
+  EXPECT_TRUE(reader.calibrated());
+  EXPECT_EQ(reader.next()->calibration, "5f0c1d2e3a4b6978");
+
+  {
+    RecordingWriter plain(files, "plain.csv", Existing::kReplace);
+    plain.write({kWinter, ramp(3), "5f0c1d2e3a4b6978"});
+  }
+  EXPECT_EQ(files.files.at("plain.csv"), recording_header() + "\n" + recording_line({kWinter, ramp(3)}) + "\n");
+  EXPECT_FALSE(RecordingReader(files, "plain.csv").calibrated());
+
+  const std::string header = recording_header(true) + "\n";
+  const struct {
+    const char* what;
+    std::string text;
+  } bad[] = {
+      {"no id column", header + line_with(kStamp, "9") + "\n"},
+      {"an id in an old recording", recording_header() + "\n" + line_with(kStamp, "9") + ",abc\n"},
+      {"an id of other characters", header + line_with(kStamp, "9") + ",ABC\n"},
+      {"an id too long", header + line_with(kStamp, "9") + "," + std::string(17, 'a') + "\n"},
+  };
+  for (const auto& c : bad) EXPECT_THROW(parse_recording(c.text), RecordingError) << c.what;
+  EXPECT_EQ(parse_recording(header + line_with(kStamp, "9") + ",\n").at(0).calibration, "");  // none in force
+}
+
 TEST(Recording, ProblemsAreToldInWords) {
   const auto problem = [](const std::string& line) { return std::get<std::string>(parse_recording_line(line)); };
   EXPECT_EQ(problem(line_with(kStamp, "9", 3)), "a frame has a time and 160 values, this line has 4 fields");
   std::string line = line_with(kStamp, "9");
   line.replace(line.size() - 1, 1, "300");
   EXPECT_EQ(problem(line), "the value of r16c10, '300', is no whole number 0..255");
+  // What the file holds is quoted with its controls spelt out.
+  line.replace(line.size() - 3, 3, "\x1b]52;c;eA==\x07");
+  EXPECT_EQ(problem(line), "the value of r16c10, '\\x1b]52;c;eA==\\x07', is no whole number 0..255");
+  line = line_with("\xc2\x9b" "2J", "9");
+  EXPECT_EQ(problem(line), "'\\u009b2J' is no time of the form 2026-12-22T14:03:07.123+01:00");
 }
 
 TEST(Recording, FileErrorsCarryTheirCodes) {
