@@ -242,7 +242,8 @@ std::optional<struct stat> replaced_file(const std::string& target) {
 // "others" to the old file, so that group gets no more than others had.
 void take_over_identity(int fd, const struct stat& old, const std::string& target) {
   if (::fchown(fd, old.st_uid, old.st_gid) != 0 && errno == EPERM) {
-    (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+    // Whether the group was kept is read back below.
+    [[maybe_unused]] const int group_kept = ::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
   }
   mode_t mode = old.st_mode & (S_IRWXU | S_IRWXG | S_IRWXO);
   struct stat now{};
