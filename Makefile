@@ -64,7 +64,7 @@ bench:
 install:
 	@tools/deps install programs window
 	@$(call configure,$(INSTALL_BUILD),-DCMAKE_INSTALL_PREFIX=$(PREFIX) $(WITHOUT_TESTS))
-	@cmake --build $(INSTALL_BUILD) -j $(JOBS) --target pelm pelm-sensor
+	@cmake --build $(INSTALL_BUILD) -j $(JOBS)
 	@DESTDIR="$(DESTDIR)" cmake --install $(INSTALL_BUILD)
 
 # The Debian packages pelm and pelm-window live under /usr; the .deb files
