@@ -35,7 +35,7 @@ configure:
 build:
 	@tools/deps install programs window
 	@$(call configure,$(BUILD))
-	@cmake --build $(BUILD) -j $(JOBS) --target pelm pelm-sensor
+	@cmake --build $(BUILD) -j $(JOBS) --target pelm_programs
 
 # The program runs in a folder of its own that holds the help file, so the
 # frame file it saves lands there and not in the source tree.
