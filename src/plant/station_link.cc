@@ -22,7 +22,8 @@ std::uint64_t wall_ms() {
 
 void drain(int fd) {
   std::uint64_t count = 0;
-  (void)::read(fd, &count, sizeof count);
+  // An eventfd read takes the whole count or nothing; either way the wake is taken.
+  [[maybe_unused]] const ssize_t taken = ::read(fd, &count, sizeof count);
 }
 
 }  // namespace
@@ -52,7 +53,8 @@ void StationLink::order(const std::function<void(Orders&)>& change) {
     change(orders_);
   }
   const std::uint64_t one = 1;
-  (void)::write(wake_fd_, &one, sizeof one);
+  // A full counter already wakes the thread: nothing is lost when this fails.
+  [[maybe_unused]] const ssize_t added = ::write(wake_fd_, &one, sizeof one);
 }
 
 void StationLink::inspection_stored() {
