@@ -78,16 +78,6 @@ Image in_window(const Image& frame, int width, int height) {
   return window;
 }
 
-// What the window tests start the program with: SDL's silent sound driver,
-// so a beep behaves alike everywhere, and, in a sanitizer build, no leak
-// check at its end: SDL keeps its D-Bus connection and the GL driver its
-// memory to the end of the process, and the check would report theirs.
-Environment window_environment() {
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  return {{"SDL_AUDIODRIVER", "dummy"},
-          {"ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") + ":detect_leaks=0"}};
-}
-
 // `shot` with the message bar of `expected` (both of one window size).
 Image with_bar_of(const Image& expected, Image shot) {
   const Rect place = letterbox(shot.width(), shot.height());
