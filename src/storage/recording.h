@@ -92,6 +92,7 @@ class RecordingReader {
  private:
   std::unique_ptr<InputFile> file_;
   int line_number_ = 1;
+  std::string line_;  // kept from line to line, so that no line allocates
 };
 
 }  // namespace pelm
