@@ -74,6 +74,8 @@ const Goal kGoals[] = {
     {"station memory growth, parts 5,000 to 10,000",       "BM_MemoryOverTenThousandParts", "second_half_growth_kib", Bound::kNone, 0,   "KiB"},
     {"PELM.DAT save, x line time",                         "BM_SaveFrameFile",      "time_x_line",            Bound::kNone,    0,     "x"},
     {"PELM.DAT load, x line time",                         "BM_LoadFrameFile",      "time_x_line",            Bound::kNone,    0,     "x"},
+    {"calibration applied to a frame",                     "BM_ApplyCalibration",   "us_per_frame",           Bound::kAtMost,  20,    "us"},
+    {"calibration applied, with the force figures",        "BM_ApplyCalibrationWithFigures", "us_per_frame",  Bound::kAtMost,  20,    "us"},
 };
 // clang-format on
 

@@ -40,7 +40,7 @@ message(STATUS "Python module: ${PELM_PYTHON_EXECUTABLE} ${Python_VERSION}, nump
 
 # The module carries its own copy of the layers, so they are built
 # position-independent.
-set(PELM_PYTHON_LAYERS common screen services system files serial storage sensor inspect help view control sim)
+set(PELM_PYTHON_LAYERS common screen services system files serial storage json sensor inspect help view control sim)
 if(PELM_HDF5_BUILT)
   list(APPEND PELM_PYTHON_LAYERS hdf5)
 endif()

@@ -5,7 +5,7 @@
 # Works with plain bash too; bash-completion's helpers are used where loaded,
 # for values after "=" and ":" (by-id names can hold a colon).
 
-_pelm_commands='scan compare edge relief map ports live record export reference inspect replay-inspection history'
+_pelm_commands='scan compare edge relief map ports live record export reference inspect replay-inspection history calibrate plot collect stations'
 _pelm_interactive_options='--port --simulate --log --timeout --display --graphics -h --help -V --version'
 
 # Sets cur, prev, words and cword of the caller.
@@ -50,15 +50,17 @@ _pelm_reply_ports() {
 _pelm_reply_value() {
     case $1 in
         --port) _pelm_reply_ports ;;
-        --log | -o | --output | --replay) _pelm_reply_files ;;
+        --log | -o | --output | --replay | --calibration | --mqtt-ca | --mqtt-cert | --mqtt-key) _pelm_reply_files ;;
         --display) _pelm_reply_words $'terminal\nwindow' ;;
         --graphics) _pelm_reply_words $'auto\nsixel\nkitty\nbraille' ;;
         --scale) _pelm_reply_words $'fixed\nauto' ;;  # or a number
         --db | --recording | --plot) _pelm_reply_files ;;
         --verdict) _pelm_reply_words $'pass\nfail' ;;
-        --timeout | --tolerance | --tare | --speed | -n | --frames) COMPREPLY=() ;;
+        --timeout | --tolerance | --tare | --speed | -n | --frames | --levels | --pad) COMPREPLY=() ;;
         --scan | --spreads | --max-outside | --spread-floor | --angle-limit | --offset-limit) COMPREPLY=() ;;
         --reference | --part-id | --station | --since | --until) COMPREPLY=() ;;
+        --mqtt | --group) COMPREPLY=() ;;
+        --level | --weight) _pelm_reply_files ;;  # KPA=FILE: the file after the =
         *) return 1 ;;
     esac
     return 0
@@ -68,18 +70,22 @@ _pelm_command_options() {
     local source='--port --simulate'
     local help='-h --help'
     case $1 in
-        scan) echo "$source --timeout --log -o --output --csv --json $help" ;;
+        scan) echo "$source --timeout --log -o --output --csv --json --calibration $help" ;;
         compare) echo "$source --timeout --log --tolerance --json $help" ;;
         edge) echo "$source --timeout --log --json $help" ;;
         relief | map) echo "-o --output $help" ;;
         ports) echo "$help" ;;
-        live) echo "$source --timeout --log --replay --speed --scale --tare $help" ;;
-        record) echo "$source --timeout --log -n --frames -o --output $help" ;;
+        live) echo "$source --timeout --log --replay --speed --scale --tare --calibration $help" ;;
+        record) echo "$source --timeout --log -n --frames -o --output --calibration $help" ;;
         export) echo "-o --output $help" ;;
         reference) echo "$source --timeout --log --scan --recording --add --tolerance --spreads --max-outside --spread-floor --angle-limit --offset-limit --json -o --output --db $help" ;;
         inspect) echo "$source --timeout --log --reference --part-id --station --json --db $help" ;;
         replay-inspection) echo "--reference --json --db $help" ;;
         history) echo "--since --until --reference --verdict --csv --json --stats --plot --db $help" ;;
+        calibrate) echo "$source --timeout --log -o --output --pad --levels --frames --level --weight --scale-to-weight $help" ;;
+        plot) echo "--calibration -o --output $help" ;;
+        collect) echo "--mqtt --db --group --mqtt-ca --mqtt-cert --mqtt-key $help" ;;
+        stations) echo "--db $help" ;;
     esac
 }
 
@@ -136,11 +142,11 @@ _pelm_sensor() {
     _pelm_read_words
     COMPREPLY=()
     case $prev in
-        --angle | --offset | --hangup-after | --seed | --defects | --hold | --gap) return ;;
+        --angle | --offset | --hangup-after | --seed | --defects | --hold | --gap | --load | --gains) return ;;
         --link) _pelm_reply_files; return ;;
     esac
     if [[ $cur == -* ]]; then
-        _pelm_reply_words $'--angle\n--offset\n--replay\n--fast\n--hangup-after\n--link\n--silent\n--seed\n--line\n--defects\n--hold\n--gap\n-h\n--help'
+        _pelm_reply_words $'--angle\n--offset\n--replay\n--fast\n--hangup-after\n--link\n--silent\n--seed\n--line\n--defects\n--hold\n--gap\n--gains\n--load\n--next-load-on-enter\n--print-truth\n-h\n--help'
         return
     fi
     # --replay takes every file up to the next option.

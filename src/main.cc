@@ -20,6 +20,7 @@
 
 #include <unistd.h>
 
+#include "common/outside_text.h"
 #include "sensor/program.h"
 #include "commands/command_line_parser.h"
 #include "commands/command.h"
@@ -31,7 +32,6 @@
 #include "screen/console.h"
 #include "services/event_log.h"
 #include "system/exit_cleanup.h"
-#include "files/binary_file.h"
 #include "files/descriptor_lines.h"
 #include "files/file_event_log.h"
 #include "screen/graphics.h"
@@ -120,18 +120,22 @@ std::function<void(std::string_view)> tell_beside(pelm::Console& console) {
   };
 }
 
-void log_failure_on_stderr(std::string_view text) { std::fprintf(stderr, "pelm: %.*s\n", int(text.size()), text.data()); }
+void log_failure_on_stderr(std::string_view text) {
+  std::fprintf(stderr, "pelm: %s\n", pelm::escape_controls(text).c_str());
+}
 
 // The screen of a run that draws: the model, the device that shows it, F12
 // pictures in the working folder, and the menu's state.
 struct Display {
-  explicit Display(std::unique_ptr<pelm::ConsoleDevice> shown) : device(std::move(shown)) {}
+  Display(std::unique_ptr<pelm::ConsoleDevice> shown, pelm::FileSystem& file_system)
+      : files(file_system), device(std::move(shown)) {}
 
+  pelm::FileSystem& files;
   pelm::Screen screen;
   pelm::Graphics graphics{screen};
   pelm::ProgramState state;
   pelm::SystemWallClock wall_clock;
-  pelm::PngSnapshots snapshots{wall_clock};
+  pelm::PngSnapshots snapshots{wall_clock, files};
   std::unique_ptr<pelm::ConsoleDevice> device;
   pelm::Console console{screen, *device, &snapshots};
 };
@@ -146,7 +150,7 @@ using DeviceMaker = std::function<std::unique_ptr<pelm::ConsoleDevice>(Machine&)
 struct Wiring {
   Wiring(Machine& built, const pelm::Options& source, const DeviceMaker& make_device, bool link_tells)
       : machine(built),
-        display(make_device ? std::make_unique<Display>(make_device(machine)) : nullptr),
+        display(make_device ? std::make_unique<Display>(make_device(machine), machine.files) : nullptr),
         chosen_log(source.log_file, display ? tell_beside(display->console) : log_failure_on_stderr),
         sensor(machine.port, machine.device,
                {.reply_timeout = reply_timeout(source.timeout_seconds),
@@ -189,7 +193,9 @@ int run_interactive(const pelm::Options& options) {
 // Prints what the command left; a failure to hand over standard output is
 // a file error of its own.
 int finish(const pelm::CommandOutput& output) {
-  std::fwrite(output.err.data(), 1, output.err.size(), stderr);
+  // What a command says may quote a name it was given or a file's content.
+  const std::string err = pelm::escape_controls_keeping_lines(output.err);
+  std::fwrite(err.data(), 1, err.size(), stderr);
   const bool written = std::fwrite(output.out.data(), 1, output.out.size(), stdout) == output.out.size();
   if (std::fflush(stdout) != 0 || !written) {
     std::fprintf(stderr, "pelm: standard output: %s\n", std::strerror(errno));
@@ -226,24 +232,31 @@ int run_chosen(pelm::Command& command) {
         .log = wiring.chosen_log.log(),
         .wall = wall,
         .waits = waits,
-        .pictures = [](const Screen& screen,
-                       const std::string& path) { write_png_file(path, render_screen(screen, load_console_fonts())); },
+        .pictures =
+            [&machine](const Screen& screen, const std::string& path) {
+              write_png_file(machine.files, path, render_screen(screen, load_console_fonts()));
+            },
         .picture_bytes =
             [](const Screen& screen) {
               const std::vector<std::uint8_t> png = encode_png(render_screen(screen, load_console_fonts()));
               return std::string(png.begin(), png.end());
             },
         .ports = [] { return list_serial_ports(); },
-        .write_file = [](const std::string& path,
-                         std::span<const std::uint8_t> bytes) { write_file_atomically(path, bytes); },
+        .write_file =
+            [&machine](const std::string& path, std::span<const std::uint8_t> bytes) {
+              const std::unique_ptr<OutputFile> file = machine.files.create_replacing(path);
+              file->write(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+              file->commit();
+            },
         .host = host_name(),
-        .say = [](std::string_view line) { std::fprintf(stderr, "%.*s\n", int(line.size()), line.data()); },
+        .say = [](std::string_view line) { std::fprintf(stderr, "%s\n", escape_controls(line).c_str()); },
         .print = needs.terminal ? std::function<void(std::string_view)>()
                                 : [](std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); },
         .standard_output = standard_output,
         .program = wiring.program ? &*wiring.program : nullptr,
         .out = {},
         .err = {},
+        .end_fd = wiring.machine.signals.end_fd(),
     };
     output = run_on(command, session);
   }
@@ -276,7 +289,9 @@ pelm::Options configured_defaults() {
   const pelm::Configured configured = pelm::configured_options(
       files, {.places = {.xdg_config_home = environment("XDG_CONFIG_HOME"), .home = environment("HOME")},
               .pelm_port = environment("PELM_PORT")});
-  for (const std::string& note : configured.notes) std::fprintf(stderr, "pelm: %s\n", note.c_str());
+  for (const std::string& note : configured.notes) {
+    std::fprintf(stderr, "pelm: %s\n", pelm::escape_controls(note).c_str());
+  }
   return configured.options;
 }
 
@@ -298,11 +313,11 @@ int main(int argc, char** argv) {
   const pelm::CommandLine command_line = pelm::parse_command_line(argc, argv, defaults);
   if (const auto* early = std::get_if<pelm::EarlyExit>(&command_line)) {
     std::fputs(early->out.c_str(), stdout);
-    std::fputs(early->err.c_str(), stderr);
+    std::fputs(pelm::escape_controls_keeping_lines(early->err).c_str(), stderr);
     return early->status;
   }
   if (config_problem) {
-    std::fprintf(stderr, "pelm: %s\n", config_problem->c_str());
+    std::fprintf(stderr, "pelm: %s\n", pelm::escape_controls(*config_problem).c_str());
     return pelm::kUsageError;
   }
   const auto* chosen = std::get_if<pelm::ChosenCommand>(&command_line);
@@ -330,10 +345,10 @@ int main(int argc, char** argv) {
   } catch (const pelm::Terminated& t) {
     return 128 + t.signal;
   } catch (const pelm::WindowUnavailable& e) {
-    std::fprintf(stderr, "pelm: %s\n", e.what());
+    std::fprintf(stderr, "pelm: %s\n", pelm::escape_controls(e.what()).c_str());
     return pelm::kNoWindowStatus;
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "pelm: %s\n", e.what());
+    std::fprintf(stderr, "pelm: %s\n", pelm::escape_controls(e.what()).c_str());
     return chosen != nullptr ? pelm::kStatusFailed : 1;
   }
 }

@@ -23,7 +23,7 @@ std::int64_t export_file(const std::string& recording, const std::string& output
   PosixFileSystem files;
   try {
     RecordingReader reader(files, recording);
-    return export_hdf5([&] { return reader.next(); }, output);
+    return export_hdf5([&] { return reader.next(); }, files, output);
   } catch (const RecordingError& error) {
     throw RecordingFailure{recording, error.what(), error.line};
   }
@@ -38,6 +38,7 @@ std::int64_t export_arrays(const Milliseconds& times, const Frames& frames, cons
     throw py::value_error("a recording is N times, N frames of 16 rows by 10 columns and N UTC offsets");
   }
   const py::gil_scoped_release released;
+  PosixFileSystem files;
   py::ssize_t k = 0;
   return export_hdf5(
       [&]() -> std::optional<RecordedFrame> {
@@ -49,7 +50,7 @@ std::int64_t export_arrays(const Milliseconds& times, const Frames& frames, cons
         ++k;
         return frame;
       },
-      output);
+      files, output);
 }
 
 }  // namespace

@@ -36,8 +36,12 @@ struct Surface {
 struct Frame {
   Span x, y;
   double left, right, top, bottom;
+  bool downward = false;
   double px(double value) const { return left + (value - x.low) / (x.high - x.low) * (right - left); }
-  double py(double value) const { return bottom - (value - y.low) / (y.high - y.low) * (bottom - top); }
+  double py(double value) const {
+    const double share = (value - y.low) / (y.high - y.low) * (bottom - top);
+    return downward ? top + share : bottom - share;
+  }
 };
 
 bool finite(const Point& p) { return std::isfinite(p.x) && std::isfinite(p.y); }
@@ -265,18 +269,10 @@ cairo_status_t append(void* closure, const unsigned char* data, unsigned int len
   return CAIRO_STATUS_SUCCESS;
 }
 
-}  // namespace
-
-std::vector<std::uint8_t> png_of(const Chart& chart, int width, int height) {
-  width = std::clamp(width, kSmallest, kLargest);
-  height = std::clamp(height, kSmallest, kLargest);
-  Surface s(width, height);
-  cairo_t* cr = s.cr;
-  cairo_set_source_rgb(cr, 1, 1, 1);
-  cairo_paint(cr);
-  cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-  cairo_set_font_size(cr, kFontSize);
-  const Frame f{data_span(chart, false), data_span(chart, true), kLeft, width - kRight, kTop, height - kBottom};
+// One chart over a width x height area from the origin of `cr`.
+void draw_chart(cairo_t* cr, const Chart& chart, int width, int height) {
+  const Frame f{data_span(chart, false), data_span(chart, true), kLeft, width - kRight, kTop, height - kBottom,
+                chart.y.downward};
   draw_axes(cr, chart, f);
   cairo_save(cr);
   cairo_rectangle(cr, f.left, f.top, f.right - f.left, f.bottom - f.top);
@@ -285,6 +281,32 @@ std::vector<std::uint8_t> png_of(const Chart& chart, int width, int height) {
   cairo_restore(cr);
   draw_levels(cr, chart, f);
   draw_key(cr, chart, f);
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> png_of(const Chart& chart, int width, int height) {
+  return png_of(std::vector<Chart>{chart}, width, height);
+}
+
+std::vector<std::uint8_t> png_of(const std::vector<Chart>& charts, int width, int height) {
+  width = std::clamp(width, kSmallest, kLargest);
+  height = std::clamp(height, kSmallest, kLargest);
+  Surface s(width, height);
+  cairo_t* cr = s.cr;
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_paint(cr);
+  cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_set_font_size(cr, kFontSize);
+  const int each = charts.empty() ? width : width / static_cast<int>(charts.size());
+  for (std::size_t i = 0; i < charts.size(); ++i) {
+    cairo_save(cr);
+    cairo_translate(cr, static_cast<double>(each) * static_cast<double>(i), 0.0);
+    cairo_rectangle(cr, 0, 0, each, height);
+    cairo_clip(cr);
+    draw_chart(cr, charts[i], std::max(each, kSmallest), height);
+    cairo_restore(cr);
+  }
   std::vector<std::uint8_t> bytes;
   cairo_surface_flush(s.surface);
   if (cairo_surface_write_to_png_stream(s.surface, append, &bytes) != CAIRO_STATUS_SUCCESS) {

@@ -44,10 +44,12 @@ struct Level {
   bool dashed = false;
 };
 
-// An axis spans its data (and levels) unless its ends are given.
+// An axis spans its data (and levels) unless its ends are given. A
+// downward axis grows down the picture, as the rows of the pad do.
 struct Axis {
   std::string title;
   std::optional<double> low, high;
+  bool downward = false;
 };
 
 struct Chart {
@@ -60,5 +62,7 @@ struct Chart {
 // The chart as the bytes of a PNG file, `width` x `height` pixels (each
 // bounded to 100 .. 8000). Points that are not finite are left out.
 std::vector<std::uint8_t> png_of(const Chart& chart, int width = 1200, int height = 600);
+// Charts side by side in one picture, each in an equal share of its width.
+std::vector<std::uint8_t> png_of(const std::vector<Chart>& charts, int width, int height);
 
 }  // namespace pelm::chart

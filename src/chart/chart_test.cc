@@ -65,5 +65,40 @@ TEST(Chart, DrawsItsSeriesAndLevelsIntoAPictureOfTheSizeAsked) {
   EXPECT_EQ(blank.height(), 8000);
 }
 
+// Where the red of a picture lies, as the mean row and column of its pixels
+// within the columns from `left` to `right`.
+std::pair<double, double> red_centre(const Image& image, int left, int right) {
+  double rows = 0, cols = 0;
+  int count = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = left; x < right; ++x) {
+      const Rgb p = image.get(x, y);
+      if (p.r - std::max(p.g, p.b) <= 60) continue;
+      rows += y, cols += x, ++count;
+    }
+  }
+  return {count ? rows / count : -1, count ? cols / count : -1};
+}
+
+TEST(Chart, ChartsSideBySideKeepToTheirShareAndADownwardAxisGrowsDown) {
+  // A red dot high up the values in each chart: at the top of the left,
+  // which grows up, at the bottom of the right, which grows down.
+  Chart up;
+  up.series = {{"", {{1, 9}}, Mark::kCrosses, kRed}};
+  up.y.low = 0;
+  up.y.high = 10;
+  Chart down = up;
+  down.y.downward = true;
+  const Image image = decode_png(png_of({up, down}, 800, 400));
+  EXPECT_EQ(image.width(), 800);
+  const auto [left_row, left_col] = red_centre(image, 0, 400);
+  const auto [right_row, right_col] = red_centre(image, 400, 800);
+  ASSERT_GE(left_row, 0);
+  ASSERT_GE(right_row, 0);
+  EXPECT_LT(left_row, 150);
+  EXPECT_GT(right_row, 250);
+  EXPECT_NEAR(right_col - left_col, 400, 3);  // the same place in its own half
+}
+
 }  // namespace
 }  // namespace pelm::chart

@@ -1,6 +1,7 @@
 #include "commands/command.h"
 
 #include "common/error.h"
+#include "common/outside_text.h"
 #include "commands/session.h"
 
 namespace pelm {
@@ -20,8 +21,9 @@ CommandOutput run_on(Command& command, Session& session) {
   try {
     result.status = command.run(session);
   } catch (const Error& e) {
-    // Nothing half-done goes out: a failed command prints only its reason.
-    return {kStatusFailed, "", session.err + "pelm: " + failure_line(e) + "\n"};
+    // Nothing half-done goes out: a failed command prints only its reason,
+    // which may quote a name it was given or what a file holds.
+    return {kStatusFailed, "", session.err + "pelm: " + escape_controls(failure_line(e)) + "\n"};
   }
   result.out = std::move(session.out);
   result.err = std::move(session.err);

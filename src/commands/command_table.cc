@@ -1,7 +1,10 @@
+#include "commands/calibration_commands.h"
 #include "commands/command.h"
 #include "commands/export_commands.h"
 #include "commands/frame_commands.h"
 #include "commands/live_commands.h"
+#include "commands/plant_commands.h"
+#include "commands/plot_command.h"
 #include "commands/station_rows.h"
 
 namespace pelm {
@@ -13,6 +16,9 @@ std::vector<CommandRow> every_row() {
   rows.push_back(record_row());
   rows.push_back(export_row());
   for (CommandRow& row : station_command_rows()) rows.push_back(std::move(row));
+  rows.push_back(calibrate_row());
+  rows.push_back(plot_row());
+  for (CommandRow& row : plant_command_rows()) rows.push_back(std::move(row));
   return rows;
 }
 

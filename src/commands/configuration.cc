@@ -47,6 +47,13 @@ std::vector<ConfigKey> option_keys(Options& into) {
        [&into](const std::string& value) { return take_kind(kGraphicsKinds, value, into.graphics); }},
       {"display", "one of terminal, window",
        [&into](const std::string& value) { return take_kind(kDisplayKinds, value, into.display); }},
+      // As the port, from anywhere: the same pad's calibration in every folder.
+      {"calibration", "a calibration file's absolute name, as in calibration = /home/me/pad.json",
+       [&into](const std::string& value) {
+         if (!value.starts_with('/')) return false;
+         into.calibration = value;
+         return true;
+       }},
   };
 }
 

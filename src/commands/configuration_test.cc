@@ -31,13 +31,15 @@ TEST(Configuration, EachKeySetsItsDefaultAndTheUsersFileGoesOverTheSystems) {
   FakeFileSystem files;
   EXPECT_EQ(configured(files), Options{});
   files.files["/etc/pelm.conf"] = "port = /dev/ttyUSB0\ntimeout = 2.5\ngraphics = braille\n";
-  files.files[kUserFile] = "port = /dev/serial/by-id/usb-FTDI-port0\nlog = /var/log/pelm.log\ndisplay = window\n";
+  files.files[kUserFile] =
+      "port = /dev/serial/by-id/usb-FTDI-port0\nlog = /var/log/pelm.log\ndisplay = window\ncalibration = /home/ann/pad.json\n";
   Options expected;
   expected.port = "/dev/serial/by-id/usb-FTDI-port0";
   expected.timeout_seconds = 2.5;
   expected.graphics = "braille";
   expected.log_file = "/var/log/pelm.log";
   expected.display = "window";
+  expected.calibration = "/home/ann/pad.json";
   EXPECT_EQ(configured(files), expected);
   // PELM_PORT goes over both.
   expected.port = "/dev/ttyACM1";
@@ -55,7 +57,9 @@ TEST(Configuration, AWrongValueOfEachKeyNamesTheFileAndTheLine) {
       {"graphics = vga", "graphics needs one of auto, sixel, kitty, braille, not 'vga'"},
       {"display = x11", "display needs one of terminal, window, not 'x11'"},
       {"log =", "log needs a file name, not ''"},
-      {"simulate = yes", "unknown key 'simulate' (the keys are port, timeout, log, graphics, display)"},
+      {"calibration = pad.json",
+       "calibration needs a calibration file's absolute name, as in calibration = /home/me/pad.json, not 'pad.json'"},
+      {"simulate = yes", "unknown key 'simulate' (the keys are port, timeout, log, graphics, display, calibration)"},
   };
   for (const auto& c : cases) {
     FakeFileSystem files;

@@ -5,6 +5,8 @@
 #include <optional>
 #include <utility>
 
+#include "calibration/calibration_file.h"
+#include "calibration/figures_json.h"
 #include "common/error.h"
 #include "common/frame.h"
 #include "common/number_parse.h"
@@ -12,7 +14,7 @@
 #include "commands/session.h"
 #include "commands/source_options.h"
 #include "config/config_file.h"
-#include "commands/json.h"
+#include "json/json_text.h"
 #include "control/output_target.h"
 #include "inspect/compare.h"
 #include "inspect/edge.h"
@@ -97,18 +99,31 @@ std::vector<std::string> csv_lines(const Frame& frame) {
   return lines;
 }
 
-std::string json_frame(const Frame& frame) {
+std::string json_frame(const Frame& frame, const std::optional<Calibration>& calibration) {
   std::vector<std::string> rows;
   for (int row = 1; row <= Frame::kDataRows; ++row) rows.push_back(json_array(row_values(frame, row)));
-  return JsonObject().field("frame", json_array(rows)).text();
+  JsonObject object;
+  object.field("frame", json_array(rows));
+  if (!calibration) return object.text();
+  RawFrame raw{};
+  for (std::size_t k = 0; k < raw.size(); ++k) {
+    raw[k] = static_cast<std::uint8_t>(frame.at(static_cast<int>(k) / Frame::kDataCols + 1, static_cast<int>(k) % Frame::kDataCols + 1));
+  }
+  const PressureFrame pressure = PressureMap(*calibration).apply(raw);
+  object.field("calibration", json_string(calibration_id(*calibration)));
+  add_force_fields(object, pressure, force_figures(pressure));
+  return object.text();
 }
 
 int scan(const CommandRequest& request, Session& session) {
+  // A calibration that cannot be read stops the scan before it starts.
+  std::optional<Calibration> calibration;
+  if (!request.calibration.empty()) calibration = read_calibration(session.files, request.calibration);
   const Frame frame = scanned_frame(session);
   if (request.csv) {
     deliver(csv_lines(frame), request.output, session);
   } else if (request.json) {
-    deliver({json_frame(frame)}, request.output, session);
+    deliver({json_frame(frame, calibration)}, request.output, session);
   } else {
     deliver(frame_file_lines(frame), request.output, session);
   }
@@ -223,6 +238,7 @@ struct FrameEntry {
   bool csv = false;
   bool json = false;
   bool tolerance = false;  // --tolerance PERCENT, then needed
+  bool calibration = false;  // --calibration FILE, with --json
   // Whether the command takes a frame from the sensor, for the files left out.
   bool (*scans)(const CommandRequest&) = nullptr;
   int (*run)(const CommandRequest&, Session&) = nullptr;
@@ -230,7 +246,7 @@ struct FrameEntry {
 
 const FrameEntry kFrameEntries[] = {
     {.name = "scan",
-     .arguments = "[SOURCE] [-o FILE] [--csv | --json]",
+     .arguments = "[SOURCE] [-o FILE] [--csv | --json [--calibration FILE]]",
      .summary = "take one frame from the sensor and write it",
      .details = "Takes one frame as the program does when it starts: opens the port, sends\n"
                 "the scan request and reads the 160 bytes of the reply. Writes it in the\n"
@@ -238,11 +254,17 @@ const FrameEntry kFrameEntries[] = {
                 "10 comma-separated raw values, or with --json as {\"frame\": [16 arrays of\n"
                 "10]}. Lines end in CR LF, as in PELM.DAT. FILE is replaced only once the\n"
                 "frame is complete; without -o, or with -o -, the frame goes to standard\n"
-                "output.",
+                "output. With --calibration F and --json the object also holds the force\n"
+                "figures under F: \"calibration\" (its id), \"pressure_kpa\" (160 values in\n"
+                "the sensor's order, null for a dead element), \"total_force_n\", \"peak_kpa\",\n"
+                "\"peak_element\", \"centre_of_force_in\" and \"centre_of_force_mm\" (down and\n"
+                "across from the first element), \"centre_of_force_element\",\n"
+                "\"contact_area_mm2\" and \"contact_area_sq_in\".",
      .source = true,
      .output = true,
      .csv = true,
      .json = true,
+     .calibration = true,
      .scans = [](const CommandRequest&) { return true; },
      .run = scan},
     {.name = "compare",
@@ -342,6 +364,10 @@ class FrameCommand final : public Command {
     }
     if (entry_.csv) options.flag("--csv", request_.csv, "16 lines of 10 comma-separated values");
     if (entry_.json) options.flag("--json", request_.json, "one JSON object");
+    if (entry_.calibration) {
+      options.value("--calibration", request_.calibration, "FILE", "with --json, the force figures under this calibration",
+                    "a calibration file");
+    }
   }
 
   void check(const OptionBinder& options) override {
@@ -354,6 +380,13 @@ class FrameCommand final : public Command {
       throw UsageError(std::string(entry_.name) + " needs -o and the file to write");
     }
     if (request_.csv && request_.json) throw UsageError("--csv and --json do not go together");
+    if (entry_.calibration && options.given("--calibration") && !request_.json) {
+      throw UsageError("--calibration gives its figures with --json");
+    }
+    // pelm.conf's calibration where none is given: its figures come with --json.
+    if (entry_.calibration && !options.given("--calibration") && request_.json) {
+      request_.calibration = options.defaults().calibration;
+    }
     if (entry_.tolerance) request_.tolerance_percent = tolerance_of(options, tolerance_);
     // The port is the configured one for `ports`, which marks it.
     request_.options = entry_.source ? source_options(options, source_) : options.defaults();

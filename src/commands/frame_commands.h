@@ -19,6 +19,7 @@ struct CommandRequest {
   float tolerance_percent = 0.0F;  // --tolerance, read as the menu reads it
   bool csv = false;
   bool json = false;
+  std::string calibration;  // --calibration: a calibration file; empty for none
   Options options;  // the sensor's port or --simulate, and the run's --timeout and --log
   bool operator==(const CommandRequest&) const = default;
 };

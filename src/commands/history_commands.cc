@@ -5,7 +5,7 @@
 #include "chart/chart.h"
 #include "common/error.h"
 #include "commands/frame_commands.h"
-#include "commands/json.h"
+#include "json/json_text.h"
 #include "commands/station_command_support.h"
 #include "commands/station_commands.h"
 #include "services/wall_clock.h"

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "common/error.h"
+#include "live/live_timing.h"
 #include "live/record.h"
 #include "commands/session.h"
 #include "commands/source_options.h"
@@ -27,7 +28,8 @@ Number number_of(const std::string& option, const std::string& text, const std::
 
 constexpr CommandRow kLiveRow{
     .name = "live",
-    .arguments = "[SOURCE | --replay FILE [--speed X]] [--scale fixed|auto|MAX] [--tare N]",
+    .arguments = "[SOURCE | --replay FILE [--speed X]] [--scale fixed|auto|MAX] [--tare N]\n"
+                 "       [--calibration FILE]",
     .summary = "show the pad's frames as they come, record them, replay a recording",
     .details = "Shows every frame as menu choice 1 does, with the frames per second, the\n"
                "contact area, the peak and the edge beside it. Keys: space pauses and goes\n"
@@ -35,7 +37,11 @@ constexpr CommandRow kLiveRow{
                "(pelm-DATE-TIME.csv), v shows the values instead of the colours (++ for 100\n"
                "and above), F12 saves the screen as a picture, q or Esc ends. Failures\n"
                "show on the message line, and the view goes on once the sensor answers\n"
-               "again. Needs a terminal of 80 x 25 on standard input and output.",
+               "again. Needs a terminal of 80 x 25 on standard input and output. Under\n"
+               "--calibration the panel also shows the force, the peak pressure, the centre\n"
+               "of force and the pressed area, v shows kPa, below the map a strip shows the\n"
+               "last minute of force and centre of force, and a recording names the\n"
+               "calibration.",
     .exit_statuses = "Exit status: 0 ended with q or Esc, 2 bad usage, 3 the recording to\n"
                      "replay cannot be read.",
     .takes_source = true,
@@ -43,13 +49,14 @@ constexpr CommandRow kLiveRow{
 
 constexpr CommandRow kRecordRow{
     .name = "record",
-    .arguments = "[SOURCE] [-n N] -o FILE",
+    .arguments = "[SOURCE] [-n N] -o FILE [--calibration FILE]",
     .summary = "record frames to a CSV file, N of them or until Ctrl-C",
     .details = "Takes frames back to back and writes each, as it comes, as one line of FILE:\n"
                "the local time to the millisecond with its UTC offset, then the 160 raw\n"
                "values in row order, under a header line. Whenever the run ends, the file\n"
                "holds whole lines. With -o -, the lines go to standard output as they come.\n"
-               "No terminal is needed.",
+               "No terminal is needed. With --calibration the recording names that\n"
+               "calibration as in force (a last column, calibration, with its id).",
     .exit_statuses = "Exit status: 0 done (N frames, or Ctrl-C), 2 bad usage, 3 the sensor was\n"
                      "lost or the file cannot be written (one line on standard error says which).",
     .takes_source = true,
@@ -68,6 +75,8 @@ class LiveCommand final : public Command {
                   "fixed, auto or a top value above 0");
     options.value("--tare", words_.tare, "N", "take the mean of the first N frames off every frame",
                   "a number of frames");
+    options.value("--calibration", words_.calibration, "FILE", "show force, pressure and centre of force under it",
+                  "a calibration file");
   }
 
   void check(const OptionBinder& options) override {
@@ -75,7 +84,9 @@ class LiveCommand final : public Command {
     words_.speed_given = options.given("--speed");
     words_.scale_given = options.given("--scale");
     words_.tare_given = options.given("--tare");
+    words_.calibration_given = options.given("--calibration");
     options_ = live_options(words_, source_options(options, source_), source_given(options, source_));
+    if (!words_.calibration_given) options_.calibration = options.defaults().calibration;
   }
 
   CommandNeeds needs() const override {
@@ -129,12 +140,16 @@ class RecordCommand final : public Command {
     options.value("-n,--frames", words_.frames, "N", "record N frames (default: until Ctrl-C)", "a number of frames");
     options.value("-o,--output", words_.output, "FILE", "the recording to write (replaced if it exists; -: standard output)",
                   "a file name");
+    options.value("--calibration", words_.calibration, "FILE", "name this calibration in the recording as in force",
+                  "a calibration file");
   }
 
   void check(const OptionBinder& options) override {
     words_.frames_given = options.given("-n");
     words_.output_given = options.given("-o");
+    words_.calibration_given = options.given("--calibration");
     options_ = record_options(words_, source_options(options, source_));
+    if (!words_.calibration_given) options_.calibration = options.defaults().calibration;
   }
 
   CommandNeeds needs() const override { return {.sensor = true, .terminal = false, .source = options_.source}; }
@@ -164,9 +179,11 @@ LiveOptions live_options(const LiveWords& words, const Options& source, bool sou
   }
   if (words.speed_given) {
     if (!words.replay_given) throw UsageError("--speed is for --replay");
-    options.speed = number_of<double>("--speed", words.speed, "a number above 0");
-    if (!(options.speed > 0.0) || !std::isfinite(options.speed)) {
-      throw UsageError("--speed needs a number above 0, not '" + words.speed + "'");
+    static_assert(kSlowestReplaySpeed == 0.01 && kFastestReplaySpeed == 100.0, "the words below name the range");
+    const std::string needs = "a number from 0.01 to 100";
+    options.speed = number_of<double>("--speed", words.speed, needs);
+    if (!(options.speed >= kSlowestReplaySpeed && options.speed <= kFastestReplaySpeed)) {
+      throw UsageError("--speed needs " + needs + ", not '" + words.speed + "'");
     }
   }
   if (words.scale_given) {
@@ -181,6 +198,7 @@ LiveOptions live_options(const LiveWords& words, const Options& source, bool sou
       throw UsageError("--tare needs " + needs + ", not '" + words.tare + "'");
     }
   }
+  if (words.calibration_given) options.calibration = words.calibration;
   return options;
 }
 
@@ -193,6 +211,7 @@ RecordOptions record_options(const RecordWords& words, const Options& source) {
     options.frames = number_of<long>("-n", words.frames, "a number of frames from 1 up");
     if (*options.frames < 1) throw UsageError("-n needs a number of frames from 1 up, not '" + words.frames + "'");
   }
+  if (words.calibration_given) options.calibration = words.calibration;
   return options;
 }
 

@@ -22,12 +22,12 @@ const RecordOptions* record_request(const Command& command);
 
 // The words of their own options as given; `given` flags say which were.
 struct LiveWords {
-  std::string replay, speed, scale, tare;
-  bool replay_given = false, speed_given = false, scale_given = false, tare_given = false;
+  std::string replay, speed, scale, tare, calibration;
+  bool replay_given = false, speed_given = false, scale_given = false, tare_given = false, calibration_given = false;
 };
 struct RecordWords {
-  std::string frames, output;
-  bool frames_given = false, output_given = false;
+  std::string frames, output, calibration;
+  bool frames_given = false, output_given = false, calibration_given = false;
 };
 
 // Raise UsageError. `source` is what SOURCE, --timeout and --log gave;

@@ -33,6 +33,14 @@ TEST(LiveCommandLine, LiveTakesSourceReplayScaleAndTare) {
          o.replay = "a.csv";
          o.speed = 2.5;
        }},
+      {{"live", "--replay", "a.csv", "--speed", "0.01"}, [](LiveOptions& o) {
+         o.replay = "a.csv";
+         o.speed = 0.01;
+       }},
+      {{"live", "--replay", "a.csv", "--speed", "100"}, [](LiveOptions& o) {
+         o.replay = "a.csv";
+         o.speed = 100;
+       }},
       {{"live", "--scale=255", "--tare", "10", "--timeout=0"}, [](LiveOptions& o) {
          o.scale = *parse_color_scale("255");
          o.tare_frames = 10;
@@ -73,8 +81,12 @@ TEST(LiveCommandLine, WrongUseIsAUsageErrorWithTheCommandsUsage) {
       {{"live", "--replay"}, "--replay needs a recording"},
       {{"live", "--replay", "a.csv", "--simulate"}, "--replay plays a recording: no --port or --simulate with it"},
       {{"live", "--speed", "2"}, "--speed is for --replay"},
-      {{"live", "--replay", "a.csv", "--speed", "0"}, "--speed needs a number above 0, not '0'"},
-      {{"live", "--replay", "a.csv", "--speed", "fast"}, "--speed needs a number above 0, not 'fast'"},
+      {{"live", "--replay", "a.csv", "--speed", "0"}, "--speed needs a number from 0.01 to 100, not '0'"},
+      {{"live", "--replay", "a.csv", "--speed", "fast"}, "--speed needs a number from 0.01 to 100, not 'fast'"},
+      {{"live", "--replay", "a.csv", "--speed", "1e-300"}, "--speed needs a number from 0.01 to 100, not '1e-300'"},
+      {{"live", "--replay", "a.csv", "--speed", "100.5"}, "--speed needs a number from 0.01 to 100, not '100.5'"},
+      {{"live", "--replay", "a.csv", "--speed", "nan"}, "--speed needs a number from 0.01 to 100, not 'nan'"},
+      {{"live", "--replay", "a.csv", "--speed", "inf"}, "--speed needs a number from 0.01 to 100, not 'inf'"},
       {{"live", "--scale", "hot"}, "--scale takes fixed, auto or a top value above 0, not 'hot'"},
       {{"live", "--tare", "3.5"}, "--tare needs a number of frames, 0 to 100000, not '3.5'"},
       {{"live", "--tare", "200000"}, "--tare needs a number of frames"},

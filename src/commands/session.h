@@ -60,6 +60,9 @@ struct Session {
   // ended (and the terminal, where it had one, is given back).
   std::string out;
   std::string err;
+  // Readable once an end signal has come, for a command that waits on
+  // descriptors of its own (the collector's broker); -1 when there is none.
+  int end_fd = -1;
 };
 
 }  // namespace pelm

@@ -5,7 +5,7 @@
 
 #include "common/error.h"
 #include "commands/frame_commands.h"
-#include "commands/json.h"
+#include "json/json_text.h"
 #include "station/figure_text.h"
 #include "storage/frame_file.h"
 #include "storage/recording.h"

@@ -64,6 +64,11 @@ TEST(LogFields, ValuesStayOneFieldOnOneLine) {
   EXPECT_EQ(log_field("file", "a=b"), " file=\"a=b\"");
   // A file name may hold a line end and nothing else that asks for quotes.
   EXPECT_EQ(log_field("file", "a\nb"), " file=\"a b\"");
+  // Controls a name or a reason may carry reach the log spelt out.
+  EXPECT_EQ(log_field("device", "/dev/\x1b[2Jtty"), " device=\"/dev/\\x1b[2Jtty\"");
+  EXPECT_EQ(log_field("device", "\x1b]52;c;eA==\x07"), " device=\"\\x1b]52;c;eA==\\x07\"");
+  EXPECT_EQ(log_field("reason", "\xc2\x9b" "6n \x9d"), " reason=\"\\u009b6n \\x9d\"");
+  EXPECT_EQ(log_field("file", "C:\\x1b"), " file=\"C:\\\\x1b\"");  // a backslash of its own stays told apart
 }
 
 }  // namespace

@@ -1,18 +1,23 @@
 #include "common/log_fields.h"
 
+#include "common/outside_text.h"
+
 namespace pelm {
 
+// A value comes from anywhere (a device name given on the command line, a
+// system's reason): its other controls are spelt out, as on a terminal.
 std::string log_field(std::string_view key, std::string_view value) {
-  const bool quoted = value.empty() || value.find_first_of(" \"\\=\n\r") != std::string_view::npos;
+  const bool quoted = value.empty() || value.find_first_of(" \"\\=\n\r") != std::string_view::npos ||
+                      escape_controls(value) != value;
   std::string field = " " + std::string(key) + "=";
   if (!quoted) return field + std::string(value);
-  field += '"';
+  std::string inside;
   for (char c : value) {
-    if (c == '"' || c == '\\') field += '\\';
+    if (c == '"' || c == '\\') inside += '\\';
     // A line of the log stays one line whatever a reason holds.
-    field += (c == '\n' || c == '\r') ? ' ' : c;
+    inside += (c == '\n' || c == '\r') ? ' ' : c;
   }
-  return field + '"';
+  return field + '"' + escape_controls(inside) + '"';
 }
 
 std::string error_event(std::string_view event, const Error& error) {

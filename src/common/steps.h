@@ -28,4 +28,10 @@ inline constexpr int kSetCell = 2310;
 inline constexpr int kOpenHelp = 2860;
 inline constexpr int kReadHelpLine = 2910;
 
+// The plant link: the broker, the payloads and the plant's database.
+inline constexpr int kMqttConnect = 4110;
+inline constexpr int kMqttPublish = 4120;
+inline constexpr int kDecodePayload = 4130;
+inline constexpr int kPlantDatabase = 4150;
+
 }  // namespace pelm::step

@@ -14,6 +14,7 @@ struct Options {
   double timeout_seconds = 5.0;     // --timeout: a reply that stops this long is error 24; 0 never
   std::string graphics = "auto";    // --graphics auto|sixel|kitty|braille
   std::string display = "terminal"; // --display terminal|window
+  std::string calibration;          // pelm.conf's calibration: --calibration where none is given
   bool operator==(const Options&) const = default;
 };
 

@@ -1,45 +1,40 @@
 #include "files/file_event_log.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+
+#include "common/outside_text.h"
+#include "files/posix_file_system.h"
 
 namespace pelm {
 
-FileEventLog::~FileEventLog() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
 void FileEventLog::write(std::string_view line) {
   if (failed_) return;
-  if (fd_ < 0) {
-    // Non-blocking, so that a FIFO nobody reads fails the log instead of
-    // stopping the program.
-    fd_ = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0644);
-    if (fd_ < 0) return fail("cannot open", errno);
+  if (!file_) {
+    try {
+      file_ = PosixFileSystem().create_appending(path_, Existing::kKeep);
+    } catch (const Error& error) {
+      return fail("cannot open", error);
+    }
   }
   std::string text = iso8601_local(std::chrono::system_clock::now());
   text += ' ';
-  text += line;
-  text += '\n';
-  ssize_t n;
-  do {
-    n = ::write(fd_, text.data(), text.size());
-  } while (n < 0 && errno == EINTR);
-  if (n < 0) return fail("cannot write", errno);
-  if (static_cast<std::size_t>(n) != text.size()) fail("cannot write", ENOSPC);
+  // The fields came escaped already; this keeps the line one line whoever
+  // built it.
+  text += escape_controls(line);
+  try {
+    file_->append_line(text);
+  } catch (const Error& error) {
+    fail("cannot write", error);
+  }
 }
 
-void FileEventLog::fail(std::string_view what, int err) {
+void FileEventLog::fail(std::string_view what, const Error& error) {
   failed_ = true;
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
+  file_.reset();
   if (on_failure_) {
-    on_failure_(std::string(what) + " the log " + path_ + ": " + std::strerror(err) +
+    const std::string& reason = error.detail().reason.empty() ? std::string(error.what()) : error.detail().reason;
+    on_failure_(std::string(what) + " the log " + escape_controls(path_) + ": " + reason +
                 ". The program goes on without a log.");
   }
 }

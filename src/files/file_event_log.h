@@ -3,34 +3,38 @@
 #include <chrono>
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "common/error.h"
 #include "services/event_log.h"
+#include "services/file_system.h"
 
 namespace pelm {
 
 // The log in a file, appended to: the file is opened at the first line, so
 // a log that cannot be opened is told on the message line when the program
 // is up, and every line goes out with a single write, so that lines of two
-// runs sharing a file never mix.
+// runs sharing a file never mix. The file is opened as every appended file
+// is (PosixFileSystem, Existing::kKeep): a regular file only, never through
+// a link another user planted in a shared folder.
 class FileEventLog final : public EventLog {
  public:
   // `on_failure` is called once, with plain words, when the log fails.
   FileEventLog(std::string path, std::function<void(std::string_view)> on_failure)
       : path_(std::move(path)), on_failure_(std::move(on_failure)) {}
-  ~FileEventLog() override;
   FileEventLog(const FileEventLog&) = delete;
   FileEventLog& operator=(const FileEventLog&) = delete;
 
   void write(std::string_view line) override;
 
  private:
-  void fail(std::string_view what, int err);
+  void fail(std::string_view what, const Error& error);
 
   std::string path_;
   std::function<void(std::string_view)> on_failure_;
-  int fd_ = -1;
+  std::unique_ptr<AppendingFile> file_;
   bool failed_ = false;
 };
 

@@ -64,6 +64,19 @@ TEST_F(FileEventLogTest, AppendsOneStampedLinePerEvent) {
   EXPECT_TRUE(failures.empty());
 }
 
+// Whoever built the line, it reaches the file as one line with no control
+// in it, so that a terminal showing the log cannot be driven by it.
+TEST_F(FileEventLogTest, ALineWithControlsStaysOneLineSpeltOut) {
+  const fs::path path = folder / "pelm.log";
+  {
+    FileEventLog log(path.string(), on_failure);
+    log.write("open device=/dev/\x1b]52;c;eA==\x07\nforged line \xc2\x9b" "2J");
+  }
+  const std::vector<std::string> lines = lines_of(path);
+  ASSERT_EQ(lines.size(), 1U);
+  EXPECT_TRUE(lines[0].ends_with(" open device=/dev/\\x1b]52;c;eA==\\x07\\x0aforged line \\u009b2J")) << lines[0];
+}
+
 // A log that cannot be written says so once and the program goes on.
 TEST_F(FileEventLogTest, ALogThatFailsSaysSoOnceAndTakesNoMoreLines) {
   const fs::path fifo = folder / "fifo";

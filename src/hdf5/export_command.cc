@@ -18,7 +18,7 @@ int run_export(const ExportOptions& options, FileSystem& files, const std::funct
     if (put) {
       put(hdf5_image(next, frames));
     } else {
-      frames = export_hdf5(next, options.output);
+      frames = export_hdf5(next, files, options.output);
     }
     say(std::to_string(frames) + (frames == 1 ? " frame" : " frames") + " of " + options.recording +
         " exported to " + options.output);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "fakes/fake_file_system.h"
+#include "files/posix_file_system.h"
 #include "hdf5/recording_export.h"
 #include "storage/recording.h"
 
@@ -113,6 +114,25 @@ class ReadBack {
   hid_t file_;
 };
 
+// Recordings from memory; the export goes to disk as the program writes
+// every file, so the library reads back what was written.
+class RecordingsInMemory : public FileSystem {
+ public:
+  std::unique_ptr<InputFile> open_for_reading(const std::string& name) override {
+    return recordings.open_for_reading(name);
+  }
+  std::unique_ptr<OutputFile> create_replacing(const std::string& name) override {
+    return disk.create_replacing(name);
+  }
+  std::unique_ptr<OutputFile> create_new(const NewFileNames& names) override { return disk.create_new(names); }
+  std::unique_ptr<AppendingFile> create_appending(const std::string& name, Existing existing) override {
+    return disk.create_appending(name, existing);
+  }
+
+  FakeFileSystem recordings;
+  PosixFileSystem disk;
+};
+
 class ExportTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -132,7 +152,7 @@ class ExportTest : public ::testing::Test {
   }
 
   fs::path folder_;
-  FakeFileSystem files_;
+  RecordingsInMemory files_;
   ExportOptions options_;
   std::vector<std::string> said_;
 };
@@ -143,7 +163,7 @@ TEST_F(ExportTest, FramesAndTimesReadBackAsRecorded) {
   constexpr int kFrames = 2500;
   std::vector<RecordedFrame> frames;
   for (int k = 0; k < kFrames; ++k) frames.push_back(numbered_frame(k));
-  files_.files["rec.csv"] = recording_text(frames);
+  files_.recordings.files["rec.csv"] = recording_text(frames);
 
   ASSERT_EQ(run(), 0);
   EXPECT_EQ(said_, std::vector<std::string>{"2500 frames of rec.csv exported to " + options_.output});
@@ -174,7 +194,7 @@ TEST_F(ExportTest, FramesAndTimesReadBackAsRecorded) {
 
 // A recording across a change of the clocks keeps each frame's offset.
 TEST_F(ExportTest, OffsetsThatChangeAreKeptForEachFrame) {
-  files_.files["rec.csv"] =
+  files_.recordings.files["rec.csv"] =
       recording_text({numbered_frame(0, minutes(120)), numbered_frame(1, minutes(120)), numbered_frame(2, minutes(60))});
   ASSERT_EQ(run(), 0);
   const ReadBack h5(options_.output);
@@ -183,7 +203,7 @@ TEST_F(ExportTest, OffsetsThatChangeAreKeptForEachFrame) {
 }
 
 TEST_F(ExportTest, AnEmptyRecordingGivesEmptyDatasets) {
-  files_.files["rec.csv"] = recording_text({});
+  files_.recordings.files["rec.csv"] = recording_text({});
   ASSERT_EQ(run(), 0);
   EXPECT_EQ(said_, std::vector<std::string>{"0 frames of rec.csv exported to " + options_.output});
   const ReadBack h5(options_.output);
@@ -210,8 +230,8 @@ TEST_F(ExportTest, AFailureLeavesTheOutputAsItWas) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    files_.files.erase("rec.csv");
-    if (c.recording) files_.files["rec.csv"] = *c.recording;
+    files_.recordings.files.erase("rec.csv");
+    if (c.recording) files_.recordings.files["rec.csv"] = *c.recording;
     options_.output = (folder_ / c.output).string();
     {
       std::ofstream(folder_ / "out.h5", std::ios::binary) << "old contents";

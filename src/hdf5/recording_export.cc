@@ -4,7 +4,6 @@
 #include <cstddef>
 
 #include "common/frame.h"
-#include "files/binary_file.h"
 #include "hdf5/hdf5_file.h"
 
 namespace pelm {
@@ -77,9 +76,12 @@ std::vector<std::uint8_t> hdf5_image(const FrameSupply& next, std::int64_t& fram
   return file.image();
 }
 
-std::int64_t export_hdf5(const FrameSupply& next, const std::string& path) {
+std::int64_t export_hdf5(const FrameSupply& next, FileSystem& files, const std::string& path) {
   std::int64_t frames = 0;
-  write_file_atomically(path, hdf5_image(next, frames));
+  const std::vector<std::uint8_t> image = hdf5_image(next, frames);
+  const std::unique_ptr<OutputFile> output = files.create_replacing(path);
+  output->write(std::string_view(reinterpret_cast<const char*>(image.data()), image.size()));
+  output->commit();
   return frames;
 }
 

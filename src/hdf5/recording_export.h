@@ -35,11 +35,12 @@ inline constexpr std::int64_t kChunkFrames = 1024;
 using FrameSupply = std::function<std::optional<RecordedFrame>()>;
 
 // Builds the HDF5 file of the frames `next` gives, a chunk at a time, and
-// puts it at `path` in one step through the program's safe way of writing
-// a file (a temporary beside it, then a rename): an export that fails
-// leaves whatever was at `path` as it was. Returns the number of frames.
-// Raises pelm::Error for the file and whatever `next` raises.
-std::int64_t export_hdf5(const FrameSupply& next, const std::string& path);
+// puts it at `path` of `files` in one step, as every file the program
+// writes (FileSystem::create_replacing: a temporary beside it, then a
+// rename): an export that fails leaves whatever was at `path` as it was.
+// Returns the number of frames. Raises pelm::Error for the file and
+// whatever `next` raises.
+std::int64_t export_hdf5(const FrameSupply& next, FileSystem& files, const std::string& path);
 
 // The same file's bytes, for a caller that puts them elsewhere (standard
 // output); `frames` gets the number of frames.

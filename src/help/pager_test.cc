@@ -119,6 +119,7 @@ class BrokenFiles : public FileSystem {
  public:
   std::unique_ptr<InputFile> open_for_reading(const std::string&) override { return std::make_unique<BrokenFile>(3); }
   std::unique_ptr<OutputFile> create_replacing(const std::string&) override { throw Error(kPermissionDenied); }
+  std::unique_ptr<OutputFile> create_new(const NewFileNames&) override { throw Error(kPermissionDenied); }
   std::unique_ptr<AppendingFile> create_appending(const std::string&, Existing) override {
     throw Error(kPermissionDenied);
   }

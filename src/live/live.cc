@@ -1,5 +1,6 @@
 #include "live/live.h"
 
+#include "calibration/calibration_file.h"
 #include "common/error.h"
 #include "control/error_words.h"
 #include "screen/console.h"
@@ -20,7 +21,7 @@ std::string base_name(const std::string& path) { return path.substr(path.find_la
 }  // namespace
 
 LiveSession::LiveSession(const LiveOptions& options, Program& program, InputWait& waits, WallClock& wall,
-                         LiveFrames& frames)
+                         LiveFrames& frames, const Calibration* calibration)
     : console_(program.console),
       files_(program.files),
       waits_(waits),
@@ -28,7 +29,13 @@ LiveSession::LiveSession(const LiveOptions& options, Program& program, InputWait
       frames_(frames),
       view_(program.console, program.graphics),
       scale_(options.scale),
-      tare_(options.tare_frames) {}
+      tare_(options.tare_frames),
+      history_(waits.now()) {
+  if (calibration == nullptr) return;
+  pressure_ = std::make_unique<PressureMap>(*calibration);
+  calibration_id_ = calibration_id(*calibration);
+  calibration_name_ = calibration->pad_name + " " + calibration_id_.substr(0, 8);
+}
 
 int LiveSession::run() {
   view_.draw(status());
@@ -73,6 +80,7 @@ void LiveSession::take_frames() {
   try {
     const SteadyTime now = waits_.now();
     if (const std::optional<RawFrame> raw = frames_.poll(now)) show(*raw, now);
+    if (const std::optional<std::string> notice = frames_.take_notice()) console_.show_message(*notice);
   } catch (const Error& error) {
     failure(error_words(error));
   } catch (const RecordingError& error) {
@@ -99,7 +107,13 @@ void LiveSession::show(const RawFrame& raw, SteadyTime now) {
     console_.show_message("the sensor answers again");
   }
   if (recording_) record(raw);
+  if (pressure_) {
+    kpa_ = pressure_->apply(raw);
+    force_ = force_figures(kpa_);
+    history_.add(now, *force_);
+  }
   view_.show(&*shown_, status());
+  if (pressure_) view_.show_strip(strip_lines(history_.columns(now)));
 }
 
 void LiveSession::failure(const std::string& what) {
@@ -147,7 +161,7 @@ void LiveSession::start_recording() {
   for (int attempt = 1; attempt <= kNameTries; ++attempt) {
     const std::string name = attempt == 1 ? first : stem + "-" + std::to_string(attempt) + std::string(kRecordingExtension);
     try {
-      recording_ = std::make_unique<RecordingWriter>(files_, name, Existing::kRefuse);
+      recording_ = std::make_unique<RecordingWriter>(files_, name, Existing::kRefuse, calibration_id_);
       recording_name_ = name;
       console_.show_message("recording to " + name + "; r stops");
       return;
@@ -192,6 +206,11 @@ LiveStatus LiveSession::status() const {
     status.tare = "mean of the first " + std::to_string(tare_.frames()) + " frames";
   }
   status.values = values_;
+  if (pressure_) {
+    status.calibration = calibration_name_;
+    status.force = force_;
+    if (values_ && force_) status.kpa = kpa_;
+  }
   return status;
 }
 
@@ -205,7 +224,9 @@ int run_live(const LiveOptions& options, Program& program, InputWait& waits, Wal
   std::unique_ptr<LiveFrames> frames = std::move(replay);
   if (!frames && options.replay.empty()) frames = std::make_unique<SensorFrames>(program.sensor);
   if (!frames) frames = open_replay(options, program.files);
-  LiveSession session(options, program, waits, wall, *frames);
+  std::optional<Calibration> calibration;
+  if (!options.calibration.empty()) calibration = read_calibration(program.files, options.calibration);
+  LiveSession session(options, program, waits, wall, *frames, calibration ? &*calibration : nullptr);
   return session.run();
 }
 

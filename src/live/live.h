@@ -5,9 +5,11 @@
 #include <string>
 
 #include "sensor/program.h"
+#include "calibration/calibration.h"
 #include "common/raw_frame.h"
 #include "live/live_sources.h"
 #include "live/live_timing.h"
+#include "live/force_strip.h"
 #include "live/live_view.h"
 #include "control/options.h"
 #include "screen/console_device.h"
@@ -29,6 +31,7 @@ struct LiveOptions {
   double speed = 1.0;  // of the replay, times the recorded pace
   ColorScale scale;
   int tare_frames = 0;  // the mean of the first N frames is taken off; 0 none
+  std::string calibration;  // a calibration file: the force figures too; empty for none
   bool operator==(const LiveOptions&) const = default;
 };
 
@@ -36,11 +39,13 @@ struct LiveOptions {
 // as the acquisition screen shows them, with figures beside them. Keys:
 // space pauses and goes on, s saves the frame shown to PELM.DAT, r starts
 // and stops a recording (pelm-YYYYMMDD-HHMMSS.csv in the working folder),
-// v switches between colours and values, q or Esc ends. Failures show on
+// v switches between colours and values (kPa under a calibration, whose
+// force figures and last minute show beside the map), q or Esc ends. A
+// recording made under a calibration names it. Failures show on
 // the message line and the view goes on once the sensor answers again.
 // `replay` is the recording open_replay opened; without it, the one the
 // options name is opened here. Raises pelm::Error or RecordingError when
-// that cannot be read; returns the exit status.
+// that or the calibration cannot be read; returns the exit status.
 int run_live(const LiveOptions& options, Program& program, InputWait& waits, WallClock& wall,
              std::unique_ptr<LiveFrames> replay = nullptr);
 
@@ -52,7 +57,8 @@ std::unique_ptr<LiveFrames> open_replay(const LiveOptions& options, FileSystem& 
 // The view's loop, for run_live and for measuring it.
 class LiveSession {
  public:
-  LiveSession(const LiveOptions& options, Program& program, InputWait& waits, WallClock& wall, LiveFrames& frames);
+  LiveSession(const LiveOptions& options, Program& program, InputWait& waits, WallClock& wall, LiveFrames& frames,
+              const Calibration* calibration = nullptr);
   // Until q or Esc; returns the exit status.
   int run();
   int frames_shown() const { return frames_shown_; }
@@ -88,6 +94,12 @@ class LiveSession {
   bool failing_ = false;
   bool end_told_ = false;
   int frames_shown_ = 0;
+  // Under a calibration.
+  std::unique_ptr<PressureMap> pressure_;
+  std::string calibration_name_, calibration_id_;
+  PressureFrame kpa_{};
+  std::optional<ForceFigures> force_;
+  ForceHistory history_;
 };
 
 }  // namespace pelm

@@ -94,7 +94,13 @@ std::optional<RawFrame> ReplayFrames::poll(SteadyTime now) {
       next_.reset();
       failure_ = std::current_exception();
     }
-    if (next_) due_ = next_due(due_, shown.time, next_->time, speed_);
+    if (!next_) continue;
+    due_ = next_due(due_, shown.time, next_->time, speed_);
+    const auto gap = next_->time.utc - shown.time.utc;
+    if (gap > kLongestReplayGap) {
+      notice_ = "a gap of " + std::to_string(std::chrono::duration_cast<std::chrono::seconds>(gap).count()) +
+                " s between frames plays as " + std::to_string(kLongestReplayGap.count()) + " s";
+    }
   }
   return newest;
 }

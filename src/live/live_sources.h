@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "common/error.h"
 #include "common/raw_frame.h"
@@ -36,6 +37,8 @@ class LiveFrames {
   virtual std::string recover(SteadyTime now) = 0;
   // True once there is nothing more to come.
   virtual bool ended() const { return false; }
+  // Something the operator should know of how the frames come, once.
+  virtual std::optional<std::string> take_notice() { return std::nullopt; }
 };
 
 // Frames from the sensor, back to back: the next request goes out as soon
@@ -65,9 +68,10 @@ class SensorFrames : public LiveFrames {
 
 // Frames of a recording at its recorded pace, or `speed` times it. Frames
 // that fall due together (a high speed, a slow terminal) show as the
-// newest of them. It ends after the last frame. The first frame is read at
-// once, so that a file that is no recording fails before anything is shown:
-// the constructor raises RecordingError or pelm::Error.
+// newest of them. A gap longer than kLongestReplayGap plays as that, and
+// the notice says so. It ends after the last frame. The first frame is read
+// at once, so that a file that is no recording fails before anything is
+// shown: the constructor raises RecordingError or pelm::Error.
 class ReplayFrames : public LiveFrames {
  public:
   ReplayFrames(std::unique_ptr<RecordingReader> reader, std::string name, double speed);
@@ -78,6 +82,7 @@ class ReplayFrames : public LiveFrames {
   std::optional<SteadyTime> deadline() const override;
   std::string recover(SteadyTime now) override;
   bool ended() const override { return started_ && !next_ && !failure_; }
+  std::optional<std::string> take_notice() override { return std::exchange(notice_, std::nullopt); }
 
  private:
   std::unique_ptr<RecordingReader> reader_;
@@ -88,6 +93,7 @@ class ReplayFrames : public LiveFrames {
   std::optional<RecordedFrame> next_;
   SteadyTime due_{};
   std::exception_ptr failure_;  // of reading ahead, raised on the next poll
+  std::optional<std::string> notice_;
 };
 
 }  // namespace pelm

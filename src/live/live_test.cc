@@ -327,6 +327,33 @@ TEST_F(LiveTest, ReplaysARecordingAtItsPaceTimesTheSpeed) {
   EXPECT_EQ(t.port.opens, 0);
 }
 
+// Stamps centuries apart play as a pause of 10 s, said on the message line.
+TEST_F(LiveTest, AGapBeyondTenSecondsPlaysAsTenAndIsTold) {
+  using namespace std::chrono;
+  const sys_time<milliseconds> stamps[] = {sys_days(January / 1 / 1), sys_days(December / 31 / 9999),
+                                           sys_days(December / 31 / 9999) + Ms(500)};
+  std::string text = recording_header() + "\n";
+  for (int k = 0; k < 3; ++k) {
+    RecordedFrame frame{{stamps[k], minutes(0)}, {}};
+    frame.values.fill(static_cast<std::uint8_t>(10 * (k + 1)));
+    text += recording_line(frame) + "\n";
+  }
+  t.files.files["rec.csv"] = text;
+  options.replay = "rec.csv";
+  const struct {
+    int at_ms;
+    float value;
+  } looks[] = {{9990, 10.0F}, {10010, 20.0F}, {10490, 20.0F}, {10510, 30.0F}};
+  for (const auto& look : looks) {
+    timeline.at(Ms(look.at_ms), [&] { EXPECT_EQ(cell(1, 1).fg, level_color(look.value)) << look.at_ms; });
+  }
+  press_at(Ms(11000), 'q');
+  EXPECT_EQ(run(), 0);
+  const auto gap = duration_cast<seconds>(stamps[1] - stamps[0]).count();
+  EXPECT_EQ(messages, (std::vector<std::string>{"a gap of " + std::to_string(gap) + " s between frames plays as 10 s",
+                                                "the recording ends here: 3 frames shown; q ends"}));
+}
+
 TEST_F(LiveTest, AReplayStopsAtALineThatIsNoFrame) {
   t.files.files["rec.csv"] = recording_of_three("2026-06-01T00:00:02.000+02:00,1,2\n");
   options.replay = "rec.csv";

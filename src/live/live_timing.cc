@@ -1,5 +1,8 @@
 #include "live/live_timing.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace pelm {
 
 void FrameRate::add(SteadyTime shown) {
@@ -17,10 +20,16 @@ std::optional<float> FrameRate::per_second() const {
   return static_cast<float>(static_cast<double>(count_ - 1) / seconds);
 }
 
+std::chrono::milliseconds replay_gap(const LocalTime& previous, const LocalTime& next) {
+  // Time stamps of years 0 to 9999 are some 3e14 ms apart at most: the
+  // difference cannot overflow.
+  const std::chrono::milliseconds gap = next.utc - previous.utc;
+  return std::clamp(gap, std::chrono::milliseconds::zero(), std::chrono::milliseconds(kLongestReplayGap));
+}
+
 SteadyTime next_due(SteadyTime previous_due, const LocalTime& previous, const LocalTime& next, double speed) {
-  const auto gap = next.utc - previous.utc;
-  if (gap <= gap.zero() || !(speed > 0.0)) return previous_due;
-  const std::chrono::duration<double, std::nano> paced = gap / speed;
+  const double held = std::isnan(speed) ? 1.0 : std::clamp(speed, kSlowestReplaySpeed, kFastestReplaySpeed);
+  const std::chrono::duration<double, std::nano> paced = replay_gap(previous, next) / held;
   return previous_due + std::chrono::duration_cast<SteadyTime::duration>(paced);
 }
 

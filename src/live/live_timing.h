@@ -27,11 +27,26 @@ class FrameRate {
   std::size_t next_ = 0;   // where the next one goes
 };
 
-// When the next frame of a replay is due: the recorded gap between it and
-// the frame before, divided by the speed, after the time the one before
-// was due. A gap that runs backwards (the clock was set back while
-// recording) counts as none. Counting from the due time rather than from
-// when a frame was shown keeps a late frame from delaying the rest.
+// The speeds a replay may be asked for: slower would wait for days between
+// frames, faster would show next to none of them.
+inline constexpr double kSlowestReplaySpeed = 0.01;
+inline constexpr double kFastestReplaySpeed = 100.0;
+
+// The longest gap between two frames that a replay keeps. A longer one (the
+// recording was stopped for a while, or its time stamps are far apart)
+// plays as this, so that the replay neither stalls nor waits past any
+// clock's range.
+inline constexpr std::chrono::seconds kLongestReplayGap{10};
+
+// The recorded gap between two frames as a replay plays it at speed 1: none
+// when it runs backwards (the clock was set back while recording), at most
+// kLongestReplayGap.
+std::chrono::milliseconds replay_gap(const LocalTime& previous, const LocalTime& next);
+
+// When the next frame of a replay is due: replay_gap divided by the speed
+// (held to kSlowestReplaySpeed..kFastestReplaySpeed), after the time the one
+// before was due. Counting from the due time rather than from when a frame
+// was shown keeps a late frame from delaying the rest.
 SteadyTime next_due(SteadyTime previous_due, const LocalTime& previous, const LocalTime& next, double speed);
 
 }  // namespace pelm

@@ -29,12 +29,22 @@ TEST(ReplayPacing, TheNextFrameIsDueItsRecordedGapAfterTheOneBefore) {
       {milliseconds(0), milliseconds(183), 0.5, milliseconds(366)},
       {milliseconds(1000), milliseconds(1000), 1.0, nanoseconds(0)},  // two frames in one millisecond
       {milliseconds(1000), milliseconds(400), 1.0, nanoseconds(0)},   // the clock was set back
-      {milliseconds(0), hours(2), 1.0, hours(2)},
+      // A pause in the recording, or stamps far apart, play as 10 s.
+      {milliseconds(0), seconds(10), 1.0, seconds(10)},
+      {milliseconds(0), hours(2), 1.0, seconds(10)},
+      {milliseconds(0), hours(2), 0.01, seconds(1000)},
+      {milliseconds(0), hours(2), 100.0, milliseconds(100)},
+      {milliseconds(0), milliseconds(500), 1e-300, seconds(50)},  // held to the slowest speed
   };
   for (const auto& c : cases) {
     EXPECT_EQ(next_due(kStart, stamp(c.previous), stamp(c.next), c.speed) - kStart, c.after)
         << c.previous.count() << " -> " << c.next.count() << " at " << c.speed;
   }
+  // Centuries apart, either way.
+  const LocalTime first_year{sys_days(January / 1 / 0), minutes(0)};
+  const LocalTime last_year{sys_days(December / 31 / 9999) + hours(23), minutes(0)};
+  EXPECT_EQ(next_due(kStart, first_year, last_year, 0.01) - kStart, seconds(1000));
+  EXPECT_EQ(next_due(kStart, last_year, first_year, 0.01) - kStart, nanoseconds(0));
   // Stamps of different offsets are compared as instants.
   const LocalTime later_in_utc{stamp(milliseconds(0)).utc + milliseconds(500), minutes(0)};
   EXPECT_EQ(next_due(kStart, stamp(milliseconds(0)), later_in_utc, 1.0) - kStart, milliseconds(500));

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "calibration/calibration_text.h"
 #include "common/number_format.h"
 #include "inspect/compare.h"
 #include "screen/console.h"
@@ -29,6 +30,23 @@ std::string peak_line(const LiveFigures& figures) {
   if (figures.peak_row == 0) return line;
   return line + "at row" + format_number(static_cast<float>(figures.peak_row)) + "col" +
          format_number(static_cast<float>(figures.peak_col));
+}
+
+// The force figures beside the raw ones, on lines the panel leaves blank.
+void add_force_lines(PanelLines& lines, const LiveStatus& status) {
+  lines[2] = "Calibration " + status.calibration;
+  if (!status.force) {
+    lines[7] = "Force -";
+    return;
+  }
+  const ForceFigures& f = *status.force;
+  lines[7] = "Force " + plain_number(f.total_force_n) + " N, peak " + plain_number(f.peak_kpa, 1) + " kPa";
+  if (f.peak_row != 0) lines[7] += " r" + std::to_string(f.peak_row) + "c" + std::to_string(f.peak_col);
+  if (f.centre) {
+    lines[10] = "Centre " + plain_number(f.centre->down_in, 3) + ", " + plain_number(f.centre->across_in, 3) + " in (" +
+                plain_number(f.centre->down_mm, 1) + ", " + plain_number(f.centre->across_mm, 1) + " mm)";
+  }
+  lines[13] = "Pressed " + plain_number(f.contact_area_mm2, 1) + " mm2, " + plain_number(f.contact_area_sq_in, 4) + " sq in";
 }
 
 }  // namespace
@@ -65,6 +83,7 @@ PanelLines panel_lines(const LiveFigures& figures, const LiveStatus& status) {
   if (status.paused) lines[17] = "PAUSED";
   lines[19] = "SPACE pause   S save   R record";
   lines[20] = std::string(status.values ? "V colours" : "V values ") + "     Q quit";
+  if (!status.calibration.empty()) add_force_lines(lines, status);
   for (std::string& line : lines) line = fitted(std::move(line));
   return lines;
 }
@@ -77,11 +96,13 @@ std::string value_text(float value) {
   return n < 10 ? " " + std::to_string(n) : std::to_string(n);
 }
 
-LiveView::Look LiveView::look_of(float value, const LiveStatus& status) {
+// Under a calibration the values view shows kPa; the colours stay those of
+// the frame.
+LiveView::Look LiveView::look_of(float value, float shown_value, const LiveStatus& status) {
   const int color = scale_color(status.scale, value);
   if (!status.values) return {color, {kTwoBlocks[0], kTwoBlocks[1]}};
   // Level 0 is black, which would hide a small value.
-  const std::string text = value_text(value);
+  const std::string text = value_text(shown_value);
   return {color == 0 ? kDarkGrey : color, {text[0], text[1]}};
 }
 
@@ -94,6 +115,7 @@ void LiveView::draw(const LiveStatus& status) {
   draw_map_box(console_, labels_);
   shown_.fill(Look{});
   panel_.fill(std::string(kPanelWidth, ' '));  // what is there: all blank
+  strip_.fill(std::string(kStripWidth, ' '));
   show(nullptr, status);
 }
 
@@ -111,13 +133,26 @@ void LiveView::show(const Frame* frame, const LiveStatus& status) {
 void LiveView::paint_map(const Frame& frame, const LiveStatus& status) {
   for (int row = 1; row <= Frame::kDataRows; ++row) {
     for (int col = 1; col <= Frame::kDataCols; ++col) {
-      Look& shown = shown_[static_cast<std::size_t>((row - 1) * Frame::kDataCols + (col - 1))];
-      const Look look = look_of(frame.at(row, col), status);
+      const std::size_t k = static_cast<std::size_t>((row - 1) * Frame::kDataCols + (col - 1));
+      Look& shown = shown_[k];
+      const float value = frame.at(row, col);
+      const Look look = look_of(value, status.kpa ? (*status.kpa)[k] : value, status);
       if (look == shown) continue;
       paint_map_cell(console_, row, col, look.color, std::string_view(look.text.data(), look.text.size()));
       shown = look;
     }
   }
+}
+
+void LiveView::show_strip(const StripLines& lines) {
+  console_.set_color(kMapGrey, 0, 0);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i] == strip_[i]) continue;
+    console_.set_cursor(kStripTop + static_cast<int>(i), kStripColumn);
+    console_.print(lines[i]);
+    strip_[i] = lines[i];
+  }
+  console_.present();
 }
 
 void LiveView::paint_legend(const ColorScale& scale) {

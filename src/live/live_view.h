@@ -4,8 +4,10 @@
 #include <optional>
 #include <string>
 
+#include "calibration/force_figures.h"
 #include "common/frame.h"
 #include "inspect/edge.h"
+#include "live/force_strip.h"
 #include "sensor/color_scale.h"
 #include "sensor/map_box.h"
 
@@ -34,6 +36,11 @@ struct LiveStatus {
   ColorScale scale;
   std::string tare;  // "none", "taking 3 of 10", "mean of 10 frames"
   bool values = false;
+  // Under a calibration: its name and id, the figures of the frame shown
+  // (none before the first), and the pressures that the values view shows.
+  std::string calibration;
+  std::optional<ForceFigures> force;
+  std::optional<PressureFrame> kpa;
 };
 
 // The panel right of the legend: one line a row from kPanelTop, starting at
@@ -62,6 +69,9 @@ class LiveView {
   void draw(const LiveStatus& status);
   // Shows the frame, or only the status when `frame` is null, and presents.
   void show(const Frame* frame, const LiveStatus& status);
+  // The strip of the last minute below the map and the legend, where the
+  // view is calibrated; only the lines that changed are painted.
+  void show_strip(const StripLines& lines);
 
  private:
   struct Look {
@@ -69,7 +79,7 @@ class LiveView {
     std::array<char, 2> text{};
     bool operator==(const Look&) const = default;
   };
-  static Look look_of(float value, const LiveStatus& status);
+  static Look look_of(float value, float shown_value, const LiveStatus& status);
   void paint_map(const Frame& frame, const LiveStatus& status);
   void paint_legend(const ColorScale& scale);
   void paint_panel(const LiveStatus& status);
@@ -79,6 +89,7 @@ class LiveView {
   std::array<Look, Frame::kDataCells> shown_{};
   LegendLabels labels_{};
   PanelLines panel_{};
+  StripLines strip_{};
   LiveFigures figures_;
 };
 

@@ -3,7 +3,9 @@
 #include <csignal>
 #include <memory>
 
+#include "calibration/calibration_file.h"
 #include "common/error.h"
+#include "common/outside_text.h"
 #include "control/error_words.h"
 #include "control/output_target.h"
 #include "services/input_wait.h"
@@ -91,27 +93,37 @@ class Recorder {
 // The recording onto its output: a file of the folder, standard output or
 // nowhere.
 std::unique_ptr<RecordingWriter> open_recording(const std::string& output, FileSystem& files,
-                                                AppendingFile& standard_output, DiscardedLines& nowhere) {
+                                                AppendingFile& standard_output, DiscardedLines& nowhere,
+                                                const std::string& calibration) {
   switch (output_target(output)) {
     case OutputTarget::kStandardOutput:
-      return std::make_unique<RecordingWriter>(standard_output);
+      return std::make_unique<RecordingWriter>(standard_output, calibration);
     case OutputTarget::kDiscard:
-      return std::make_unique<RecordingWriter>(nowhere);
+      return std::make_unique<RecordingWriter>(nowhere, calibration);
     case OutputTarget::kFile:
       break;
   }
-  return std::make_unique<RecordingWriter>(files, output, Existing::kReplace);
+  return std::make_unique<RecordingWriter>(files, output, Existing::kReplace, calibration);
 }
 
 }  // namespace
 
 int run_record(const RecordOptions& options, SensorLink& sensor, FileSystem& files, AppendingFile& standard_output,
-               InputWait& waits, WallClock& wall, const std::function<void(const std::string&)>& say) {
+               InputWait& waits, WallClock& wall, const std::function<void(const std::string&)>& say_raw) {
+  // Each line names the file and the device as they were given.
+  const auto say = [&say_raw](const std::string& line) { say_raw(escape_controls(line)); };
   const std::string output = output_name(options.output);
   DiscardedLines nowhere;
   std::unique_ptr<RecordingWriter> writer;
+  std::string calibration;
   try {
-    writer = open_recording(options.output, files, standard_output, nowhere);
+    if (!options.calibration.empty()) calibration = calibration_id(read_calibration(files, options.calibration));
+  } catch (const Error& error) {
+    say("cannot read the calibration " + options.calibration + ": " + error_words(error));
+    return kRecordFileFailed;
+  }
+  try {
+    writer = open_recording(options.output, files, standard_output, nowhere, calibration);
   } catch (const Error& error) {
     say(file_failure("cannot create", output, error));
     return kRecordFileFailed;

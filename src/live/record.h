@@ -20,6 +20,7 @@ struct RecordOptions {
   Options source;
   std::optional<long> frames;  // -n N; without it, until Ctrl-C
   std::string output;          // -o FILE, - or /dev/stdout, /dev/null
+  std::string calibration;     // a calibration file the recording names; empty for none
   bool operator==(const RecordOptions&) const = default;
 };
 

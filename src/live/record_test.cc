@@ -131,5 +131,13 @@ TEST(Record, AFileThatCannotBeCreatedEndsItBeforeTheSensorIsAsked) {
   EXPECT_EQ(rig.port.opens, 0);
 }
 
+TEST(Record, TheLineItSaysSpellsOutTheControlsOfTheNamesItWasGiven) {
+  RecordRig rig(10);
+  rig.files.fail_create = kPermissionDenied;
+  rig.options.output = "\x1b]0;owned\x07\xc2\x9b" "2J.csv";
+  EXPECT_EQ(rig.run(), kRecordFileFailed);
+  EXPECT_EQ(rig.said, std::vector<std::string>{"cannot create \\x1b]0;owned\\x07\\u009b2J.csv: Permission denied (error 70)"});
+}
+
 }  // namespace
 }  // namespace pelm

@@ -1,6 +1,7 @@
 #include "picture/bitmap_font.h"
 
 #include <algorithm>
+#include <array>
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
@@ -13,8 +14,10 @@
 namespace pelm {
 namespace {
 
-// The biggest console font is a few tens of kilobytes; more is no font.
-constexpr std::size_t kMaxFontBytes = 4U << 20;
+// The biggest console font is a few tens of kilobytes, and even 512 glyphs
+// of 32 x 64 with a table fit in well under this, packed or not; more is no
+// font, and is never read or unpacked past it.
+constexpr std::size_t kMaxFontBytes = 1U << 20;
 constexpr int kMaxGlyphs = 65536;
 constexpr int kMaxGlyphHeight = 64;
 constexpr int kMaxGlyphWidth = 32;
@@ -60,26 +63,54 @@ class ByteReader {
     if (pos > bytes_.size()) throw Error(kInputPastEnd, "font file ends early");
     pos_ = pos;
   }
+  std::size_t left() const { return bytes_.size() - pos_; }
 
  private:
   std::span<const std::uint8_t> bytes_;
   std::size_t pos_ = 0;
 };
 
-// The glyphs as the file lays them out, and where its table puts each
-// character (the first glyph named for it).
+// The glyphs as the file lays them out, and the glyph its table gives each
+// code page 437 byte's character (the first glyph named for it). Only
+// those 256 characters are kept, so a table of any length takes no memory.
 struct PsfGlyphs {
   int width = 8;
   int height = 0;
   int count = 0;
   std::vector<std::uint32_t> rows;
-  std::unordered_map<char32_t, int> position_of;
+  std::array<int, 256> position_of_byte = no_positions();
+
+  static std::array<int, 256> no_positions() {
+    std::array<int, 256> none{};
+    none.fill(-1);
+    return none;
+  }
+  // The code page 437 bytes of each character it has (0 and 32 are both a
+  // space).
+  static const std::unordered_multimap<char32_t, std::uint8_t>& cp437_bytes() {
+    static const std::unordered_multimap<char32_t, std::uint8_t> bytes = [] {
+      std::unordered_multimap<char32_t, std::uint8_t> of;
+      for (int byte = 0; byte < 256; ++byte) of.emplace(cp437_to_unicode(static_cast<std::uint8_t>(byte)), byte);
+      return of;
+    }();
+    return bytes;
+  }
+  void name(char32_t ch, int glyph) {
+    const auto [first, last] = cp437_bytes().equal_range(ch);
+    for (auto byte = first; byte != last; ++byte) {
+      if (position_of_byte[byte->second] < 0) position_of_byte[byte->second] = glyph;
+    }
+  }
 };
 
 std::vector<std::uint32_t> read_rows(ByteReader& in, const PsfGlyphs& font) {
   const int row_bytes = (font.width + 7) / 8;
   const int padding = row_bytes * 8 - font.width;
-  std::vector<std::uint32_t> rows(static_cast<std::size_t>(font.count) * font.height);
+  // Known short before the rows are made room for: a header may promise
+  // 65536 glyphs of 32 x 64 that the file does not hold.
+  const std::size_t rows_size = static_cast<std::size_t>(font.count) * static_cast<std::size_t>(font.height);
+  if (rows_size * static_cast<std::size_t>(row_bytes) > in.left()) throw Error(kInputPastEnd, "font file ends early");
+  std::vector<std::uint32_t> rows(rows_size);
   for (std::uint32_t& row : rows) {
     std::uint32_t bits = 0;
     for (const std::uint8_t b : in.take(static_cast<std::size_t>(row_bytes))) bits = bits << 8 | b;
@@ -93,7 +124,7 @@ void read_psf1_table(ByteReader& in, PsfGlyphs& font) {
     bool in_sequences = false;  // sequences compose several characters; one glyph per character is kept
     for (std::uint16_t unit = in.u16(); unit != kPsf1EndOfGlyph; unit = in.u16()) {
       if (unit == kPsf1Sequence) in_sequences = true;
-      if (!in_sequences) font.position_of.emplace(unit, glyph);
+      if (!in_sequences) font.name(unit, glyph);
     }
   }
 }
@@ -136,7 +167,7 @@ void read_psf2_table(ByteReader& in, PsfGlyphs& font) {
       if (b == kPsf2Sequence) in_sequences = true;
       if (b == kPsf2Sequence) continue;
       const char32_t ch = read_utf8(in, b);
-      if (!in_sequences) font.position_of.emplace(ch, glyph);
+      if (!in_sequences) font.name(ch, glyph);
     }
   }
 }
@@ -156,7 +187,10 @@ PsfGlyphs read_psf2(ByteReader& in) {
     not_a_font("glyphs " + std::to_string(width) + " x " + std::to_string(height));
   }
   if (glyph_bytes != height * ((width + 7) / 8)) not_a_font("glyph size does not match its rows");
-  PsfGlyphs font{static_cast<int>(width), static_cast<int>(height), static_cast<int>(count), {}, {}};
+  PsfGlyphs font;
+  font.width = static_cast<int>(width);
+  font.height = static_cast<int>(height);
+  font.count = static_cast<int>(count);
   in.skip_to(header_size);
   font.rows = read_rows(in, font);
   if (flags & kPsf2HasTable) read_psf2_table(in, font);
@@ -175,9 +209,9 @@ BitmapFont in_cp437_order(const PsfGlyphs& psf) {
   std::vector<std::uint32_t> rows(256 * static_cast<std::size_t>(psf.height), 0);
   std::bitset<256> by_position;
   for (int byte = 0; byte < 256; ++byte) {
-    const auto found = psf.position_of.find(cp437_to_unicode(static_cast<std::uint8_t>(byte)));
-    const int position = found != psf.position_of.end() ? found->second : byte;
-    by_position[byte] = found == psf.position_of.end();
+    const int found = psf.position_of_byte[static_cast<std::size_t>(byte)];
+    const int position = found >= 0 ? found : byte;
+    by_position[byte] = found < 0;
     if (position >= psf.count) continue;  // a short font without this glyph: blank
     const auto first = psf.rows.begin() + static_cast<std::ptrdiff_t>(position) * psf.height;
     std::copy(first, first + psf.height, rows.begin() + static_cast<std::ptrdiff_t>(byte) * psf.height);
@@ -214,9 +248,9 @@ BitmapFont load_first_font(const std::string& folder, const std::vector<std::str
   std::string problems;
   for (const std::string& name : names) {
     const std::string path = folder + "/" + name;
-    const std::optional<std::vector<std::uint8_t>> bytes = read(path);
-    if (!bytes) continue;
     try {
+      const std::optional<std::vector<std::uint8_t>> bytes = read(path);
+      if (!bytes) continue;
       BitmapFont font = parse_psf(*bytes);
       if (font.width() == 8 && font.height() == height) return font;
       problems += "; " + path + " has glyphs " + std::to_string(font.width()) + " x " + std::to_string(font.height());
@@ -248,9 +282,9 @@ BitmapFont load_console_font(const std::string& folder, int height, const FileRe
   if (height != 8) return font;
   // cp857-8x8 draws the same letters as cp865-8x8 and has a Unicode table,
   // which finds the three characters wherever that code page keeps them.
-  const std::optional<std::vector<std::uint8_t>> donor = read(folder + "/" + kCp437SymbolDonor);
-  if (!donor) return font;
   try {
+    const std::optional<std::vector<std::uint8_t>> donor = read(folder + "/" + kCp437SymbolDonor);
+    if (!donor) return font;
     const BitmapFont symbols = parse_psf(*donor);
     if (symbols.width() != font.width() || symbols.height() != font.height()) return font;
     return with_glyphs_from(font, symbols, kCp865OwnGlyphs);
@@ -259,6 +293,10 @@ BitmapFont load_console_font(const std::string& folder, int height, const FileRe
   }
 }
 
-BitmapFont load_console_font(int height) { return load_console_font(kConsoleFontFolder, height, read_binary_file); }
+std::optional<std::vector<std::uint8_t>> read_font_file(const std::string& path) {
+  return read_binary_file(path, kMaxFontBytes);
+}
+
+BitmapFont load_console_font(int height) { return load_console_font(kConsoleFontFolder, height, read_font_file); }
 
 }  // namespace pelm

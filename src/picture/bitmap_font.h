@@ -45,8 +45,13 @@ class BitmapFont {
 // file that ends early or is no such font.
 BitmapFont parse_psf(std::span<const std::uint8_t> bytes);
 
-// The whole contents of a file, or nothing when it cannot be read.
+// The whole contents of a file, or nothing when it is missing or cannot be
+// read; what is refused (no regular file, too big) raises pelm::Error.
 using FileReader = std::function<std::optional<std::vector<std::uint8_t>>(const std::string& path)>;
+
+// A font file as load_console_font reads it: a regular file only, never
+// waited on, of a size a font can have (read_binary_file).
+std::optional<std::vector<std::uint8_t>> read_font_file(const std::string& path);
 
 // Where the console-data package puts its fonts.
 inline constexpr const char* kConsoleFontFolder = "/usr/share/consolefonts";

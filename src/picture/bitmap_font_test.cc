@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 
@@ -236,6 +241,43 @@ TEST(LoadFirstFont, NoFontNamesTheFolderThePackageAndWhatWasWrong) {
   EXPECT_TRUE(console_font_names(12).empty());
 }
 
+// Fonts as load_console_font reads them from a folder: what is no font
+// file, or would take the memory, is passed over and named, never waited
+// on or read whole.
+TEST(LoadFirstFont, FilesThatAreNoFontsOrTooBigArePassedOverAndNamed) {
+  namespace fs = std::filesystem;
+  std::string pattern = (fs::temp_directory_path() / "pelm-fonts-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+  const fs::path folder = pattern;
+  const auto put = [&](const std::string& name, const Bytes& bytes) {
+    std::ofstream(folder / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                         static_cast<std::streamsize>(bytes.size()));
+  };
+  ASSERT_EQ(::mkfifo((folder / "fifo.psf").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", folder / "zero.psf");
+  Bytes huge = psf1(256, 16, nullptr);
+  huge.resize(std::size_t{2} << 20, 0);  // a font, and then far too much
+  put("huge.psf", huge);
+  Bytes bomb = psf1(256, 16, nullptr);
+  bomb.resize(std::size_t{64} << 20, 0);
+  put("bomb.psf.gz", gzip_bytes(bomb));  // small packed, 64 MiB unpacked
+  put("good.psf", psf2({.height = 16}, nullptr));
+  const std::vector<std::string> names = {"fifo.psf", "zero.psf", "huge.psf", "bomb.psf.gz", "good.psf"};
+  EXPECT_EQ(load_first_font(folder.string(), names, 16, read_font_file), parse_psf(psf2({.height = 16}, nullptr)));
+  try {
+    load_first_font(folder.string(), {names.begin(), names.end() - 1}, 16, read_font_file);
+    ADD_FAILURE() << "no error";
+  } catch (const Error& e) {
+    const std::string what = e.what();
+    for (const char* name : {"fifo.psf: ", "zero.psf: ", "huge.psf: ", "bomb.psf.gz: "}) {
+      EXPECT_NE(what.find((folder / name).string()), std::string::npos) << name << " in " << what;
+    }
+    EXPECT_NE(what.find("not a regular file"), std::string::npos) << what;
+    EXPECT_NE(what.find("unpacks to more than"), std::string::npos) << what;
+  }
+  fs::remove_all(folder);
+}
+
 // A base laid out by position and a donor whose table has ¢ at glyph 189
 // and ¥ at 190 but no »: ¢ and ¥ come over, » and the bytes not asked for
 // stay the base's.
@@ -274,7 +316,7 @@ TEST(LoadConsoleFont, The8x8FontTakesItsThreeSymbolsFromTheDonorWhereItIsThere) 
 }
 
 std::optional<BitmapFont> installed_font(const std::string& name) {
-  const auto bytes = read_binary_file(std::string(kConsoleFontFolder) + "/" + name);
+  const auto bytes = read_font_file(std::string(kConsoleFontFolder) + "/" + name);
   if (!bytes) return std::nullopt;
   return parse_psf(*bytes);
 }

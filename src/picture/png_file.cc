@@ -5,7 +5,6 @@
 #include <string>
 
 #include "common/error.h"
-#include "files/binary_file.h"
 
 namespace pelm {
 namespace {
@@ -70,6 +69,11 @@ Image decode_png(std::span<const std::uint8_t> png_bytes) {
   return Image(static_cast<int>(header.width), static_cast<int>(header.height), std::move(rgb));
 }
 
-void write_png_file(const std::string& path, const Image& image) { write_file_atomically(path, encode_png(image)); }
+void write_png_file(FileSystem& files, const std::string& name, const Image& image) {
+  const std::vector<std::uint8_t> png = encode_png(image);
+  const std::unique_ptr<OutputFile> file = files.create_replacing(name);
+  file->write(std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
+  file->commit();
+}
 
 }  // namespace pelm

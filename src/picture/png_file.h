@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "picture/image.h"
+#include "services/file_system.h"
 
 namespace pelm {
 
@@ -17,8 +18,7 @@ std::vector<std::uint8_t> encode_png(const Image& image);
 // are no PNG, a damaged one, or one wider or higher than 16384.
 Image decode_png(std::span<const std::uint8_t> png);
 
-// encode_png() into the file at `path`, replacing it in one step (see
-// write_file_atomically).
-void write_png_file(const std::string& path, const Image& image);
+// encode_png() into the file `name` of `files`, replacing it in one step.
+void write_png_file(FileSystem& files, const std::string& name, const Image& image);
 
 }  // namespace pelm

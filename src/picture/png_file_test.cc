@@ -7,6 +7,8 @@
 
 #include "common/error.h"
 #include "files/binary_file.h"
+#include "files/posix_file_system.h"
+#include "support/test_support.h"
 
 namespace pelm {
 namespace {
@@ -78,9 +80,10 @@ TEST(Png, WrittenFileHoldsThePicture) {
   ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
   const fs::path folder = pattern;
   const std::string path = (folder / "screen.png").string();
-  write_png_file(path, Image(3, 2, Rgb{9, 8, 7}));
-  write_png_file(path, sample_image());  // replaces the first
-  const auto bytes = read_binary_file(path);
+  PosixFileSystem files(folder.string());
+  write_png_file(files, "screen.png", Image(3, 2, Rgb{9, 8, 7}));
+  write_png_file(files, "screen.png", sample_image());  // replaces the first
+  const auto bytes = read_binary_file(path, kAnyPicture);
   ASSERT_TRUE(bytes.has_value());
   EXPECT_EQ(decode_png(*bytes), sample_image());
   EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);

@@ -4,7 +4,6 @@
 #include <chrono>
 
 #include "common/error.h"
-#include "files/binary_file.h"
 #include "picture/png_file.h"
 
 namespace pelm {
@@ -12,6 +11,8 @@ namespace {
 
 // Far more pictures than anyone takes in one second.
 constexpr int kNamesPerSecond = 1000;
+// The name the pictures' temporaries are made after, whatever the second.
+constexpr const char* kFamily = "pelm-snapshot.png";
 
 std::string path_in(const std::string& folder, const std::string& name) {
   return folder == "." ? name : folder + "/" + name;
@@ -36,8 +37,8 @@ std::string snapshot_name(const LocalTime& time, int number) {
   return "pelm-" + std::string(stamp) + again + ".png";
 }
 
-PngSnapshots::PngSnapshots(WallClock& clock, std::string folder, FontSource fonts)
-    : clock_(clock), folder_(std::move(folder)), load_fonts_(std::move(fonts)) {}
+PngSnapshots::PngSnapshots(WallClock& clock, FileSystem& files, std::string folder, FontSource fonts)
+    : clock_(clock), files_(files), folder_(std::move(folder)), load_fonts_(std::move(fonts)) {}
 
 const Fonts& PngSnapshots::fonts() {
   if (!fonts_) fonts_ = load_fonts_();
@@ -53,8 +54,11 @@ SnapshotResult PngSnapshots::save(const Screen& screen) {
   }
   const LocalTime time = clock_.local_now();
   try {
-    const std::string path = write_new_file(
-        png, [&](int number) { return path_in(folder_, snapshot_name(time, number)); }, kNamesPerSecond);
+    const NewFileNames names{path_in(folder_, kFamily),
+                             [&](int number) { return path_in(folder_, snapshot_name(time, number)); }, kNamesPerSecond};
+    const std::unique_ptr<OutputFile> file = files_.create_new(names);
+    file->write(std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
+    const std::string path = file->commit();
     return {path, "screen saved as " + path};
   } catch (const Error& e) {
     return not_saved(e.what());

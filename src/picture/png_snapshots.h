@@ -6,6 +6,7 @@
 
 #include "picture/screen_renderer.h"
 #include "screen/screen_snapshots.h"
+#include "services/file_system.h"
 #include "services/wall_clock.h"
 
 namespace pelm {
@@ -15,14 +16,14 @@ namespace pelm {
 std::string snapshot_name(const LocalTime& time, int number);
 
 // Pictures as PNG files named by snapshot_name at `clock`'s time in one
-// folder, rendered as the display shows the page (render_screen, blinking
-// text visible). The fonts are read at the first picture; a picture never
-// replaces a file.
+// folder of `files`, rendered as the display shows the page (render_screen,
+// blinking text visible). The fonts are read at the first picture; a
+// picture never replaces a file.
 class PngSnapshots : public ScreenSnapshots {
  public:
   using FontSource = std::function<Fonts()>;
 
-  explicit PngSnapshots(WallClock& clock, std::string folder = ".", FontSource fonts = load_console_fonts);
+  PngSnapshots(WallClock& clock, FileSystem& files, std::string folder = ".", FontSource fonts = load_console_fonts);
 
   SnapshotResult save(const Screen& screen) override;
 
@@ -30,6 +31,7 @@ class PngSnapshots : public ScreenSnapshots {
   const Fonts& fonts();
 
   WallClock& clock_;
+  FileSystem& files_;
   std::string folder_;
   FontSource load_fonts_;
   std::optional<Fonts> fonts_;

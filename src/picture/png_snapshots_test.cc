@@ -12,8 +12,10 @@
 #include "common/error.h"
 #include "support/file_size_limit.h"
 #include "files/binary_file.h"
+#include "files/posix_file_system.h"
 #include "picture/png_file.h"
 #include "support/unprivileged_scope.h"
+#include "support/test_support.h"
 
 namespace pelm {
 namespace {
@@ -60,7 +62,7 @@ class PngSnapshotsTest : public ::testing::Test {
     fs::remove_all(folder_);
   }
   PngSnapshots snapshots(PngSnapshots::FontSource fonts = test_fonts) {
-    return PngSnapshots(clock_, folder_.string(), std::move(fonts));
+    return PngSnapshots(clock_, files_, folder_.string(), std::move(fonts));
   }
   std::vector<std::string> names() const {
     std::vector<std::string> found;
@@ -69,13 +71,14 @@ class PngSnapshotsTest : public ::testing::Test {
     return found;
   }
   Image picture(const std::string& name) const {
-    const auto bytes = read_binary_file((folder_ / name).string());
+    const auto bytes = read_binary_file((folder_ / name).string(), kAnyPicture);
     if (!bytes) throw std::runtime_error("no file " + name);
     return decode_png(*bytes);
   }
 
   fs::path folder_;
   FixedWallClock clock_{moment()};
+  PosixFileSystem files_;
 };
 
 Screen text_screen(std::string_view words) {
@@ -121,7 +124,7 @@ TEST_F(PngSnapshotsTest, PicturesOfOneSecondTakeTheNextFreeName) {
 TEST_F(PngSnapshotsTest, InTheWorkingFolderTheNameIsBare) {
   const fs::path before = fs::current_path();
   fs::current_path(folder_);
-  const SnapshotResult result = PngSnapshots(clock_, ".", test_fonts).save(text_screen("A"));
+  const SnapshotResult result = PngSnapshots(clock_, files_, ".", test_fonts).save(text_screen("A"));
   fs::current_path(before);
   EXPECT_EQ(result.message, "screen saved as pelm-20261222-140307.png");
   EXPECT_EQ(names(), std::vector<std::string>{"pelm-20261222-140307.png"});

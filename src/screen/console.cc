@@ -5,6 +5,7 @@
 #include "common/error.h"
 #include "common/number_format.h"
 #include "common/number_parse.h"
+#include "common/outside_text.h"
 
 namespace pelm {
 namespace {
@@ -152,8 +153,10 @@ void Console::beep() {
   device_.present(screen_);
 }
 
+// A message often names what came from outside (a device, a file, what a
+// file held), so it reaches the display with its controls spelt out.
 void Console::show_message(std::string_view text) {
-  screen_.message.assign(text);
+  screen_.message = escape_controls(text);
   ++screen_.messages;
   device_.present(screen_);
 }

@@ -51,8 +51,8 @@ class Console {
   std::optional<Key> poll_key();
   Key wait_key();
   void beep();
-  // Puts plain words on the message line and shows them; an empty text
-  // clears it.
+  // Puts plain words on the message line and shows them, any control
+  // character in them spelt out (escape_controls); an empty text clears it.
   void show_message(std::string_view text);
   // Shows the model now; for the program's long waits on the sensor.
   void present();

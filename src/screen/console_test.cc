@@ -48,6 +48,13 @@ TEST_F(ConsoleTest, TheMessageLineIsShownAtOnceAndClearedWithThePage) {
   EXPECT_EQ(keys.presents(), 1);     // with the next present, not a blank one
 }
 
+// What a message quotes from a file or a device name cannot drive the
+// terminal it is shown on.
+TEST_F(ConsoleTest, AMessageReachesTheDisplayWithItsControlsSpeltOut) {
+  console.show_message("line 2: '\x1b]52;c;cm0gLXJm\x07\xc2\x9b" "2J\x9d' is no time");
+  EXPECT_EQ(screen.message, "line 2: '\\x1b]52;c;cm0gLXJm\\x07\\u009b2J\\x9d' is no time");
+}
+
 TEST_F(ConsoleTest, TextWrapsAfterColumn80AndScrollsOnTheLastRow) {
   console.set_cursor(1, 79);
   console.print("abc");

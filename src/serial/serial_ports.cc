@@ -9,6 +9,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "common/outside_text.h"
+
 namespace pelm {
 namespace {
 
@@ -17,12 +19,18 @@ namespace fs = std::filesystem;
 bool is_digit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
 bool is_space(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 
+// The kernel gives an attribute one page at most.
+constexpr std::streamsize kLongestAttribute = 4096;
+
 // The first line of a sysfs attribute without its newline; empty when the
 // file is missing or unreadable (many attributes are root-only or absent).
 std::string read_attribute(const fs::path& file) {
   std::ifstream in(file);
-  std::string line;
-  if (!in || !std::getline(in, line)) return "";
+  std::string text(static_cast<std::size_t>(kLongestAttribute), '\0');
+  if (!in) return "";
+  in.read(text.data(), kLongestAttribute);
+  text.resize(static_cast<std::size_t>(in.gcount()));
+  std::string line = text.substr(0, text.find('\n'));
   while (!line.empty() && is_space(line.back())) line.pop_back();
   return line;
 }
@@ -146,7 +154,8 @@ int natural_compare(std::string_view a, std::string_view b) {
 }
 
 // Unknown fields show as "-"; white space inside one shrinks to one space,
-// which keeps the two-space separator unambiguous.
+// which keeps the two-space separator unambiguous. What a USB adapter says
+// of itself is anyone's to choose, so its other controls are spelt out.
 std::string field(const std::string& text) {
   std::string out;
   for (char c : text) {
@@ -157,7 +166,7 @@ std::string field(const std::string& text) {
     }
   }
   if (!out.empty() && out.back() == ' ') out.pop_back();
-  return out.empty() ? "-" : out;
+  return out.empty() ? "-" : escape_controls(out);
 }
 
 }  // namespace

@@ -195,6 +195,9 @@ TEST(SerialPorts, APortLineHasSevenFieldsWithDashesForTheUnknown) {
       {{"/dev/ttyS0", "", "serial", "", "", "", "", ""}, "/dev/ttyS0  -  serial  -  -  -  -"},
       {{"/dev/ttyUSB1", "", "", "1a86", "", "  ", " USB\t  Serial \n", ""},
        "/dev/ttyUSB1  -  -  1a86:-  -  USB Serial  -"},
+      // Strings an adapter reports that would drive the terminal.
+      {{"/dev/ttyUSB2", "", "cp210x", "10c4", "ea60", "\x1b]52;c;cm0gLXJmIH4=\x07", "\x1b[2J\xc2\x9b" "6n", "\x9d\x7f"},
+       "/dev/ttyUSB2  -  cp210x  10c4:ea60  \\x1b]52;c;cm0gLXJmIH4=\\x07  \\x1b[2J\\u009b6n  \\x9d\\x7f"},
   };
   for (const Case& c : cases) {
     const std::string line = format_port_line(c.port);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -39,15 +40,28 @@ class InputFile {
   }
 };
 
-// A text file being written. Nothing replaces the file of that name until
-// commit(): an output that is dropped without it leaves the old file as it was.
+// A file being written whole. Nothing takes the file's name until
+// commit(): an output that is dropped without it, or that fails, leaves
+// the old file as it was and nothing else behind.
 class OutputFile {
  public:
   virtual ~OutputFile() = default;
-  // Appends the text and CR LF.
-  virtual void write_line(std::string_view text) = 0;
-  // Puts what was written in place of the file, safely on disk.
-  virtual void commit() = 0;
+  // Appends the bytes as they are.
+  virtual void write(std::string_view bytes) = 0;
+  // Appends the text and CR LF, the line end of the program's text files.
+  void write_line(std::string_view text) {
+    std::string line(text);
+    line += "\r\n";
+    write(line);
+  }
+  // Puts what was written in place, safely on disk, and returns the name
+  // the file took.
+  virtual std::string commit() = 0;
+  // Where the file is being written, for a library that opens a file by
+  // name and writes it itself: the path of a file that exists, empty, with
+  // the mode the new file will have. It is written there instead of
+  // through write(), closed, and then commit() puts it in place.
+  virtual std::string temporary_path() const = 0;
 };
 
 // A text file written as it goes, a line at a time, for a recording that
@@ -60,22 +74,50 @@ class AppendingFile {
   virtual void append_line(std::string_view text) = 0;
 };
 
-// What creating an appending file does when one of that name exists.
-enum class Existing { kReplace, kRefuse };
+// What creating an appending file does when one of that name exists:
+// replace it with a new, empty one, refuse (error 75), or append to it.
+enum class Existing { kReplace, kRefuse, kKeep };
 
-// Files in the current folder. Only regular files are read, replaced or
-// appended to: anything else (a folder, a FIFO, a device) is error 75 at
-// once, never waited on. Failures raise pelm::Error: 53 file not found,
-// 61 disk full, 70 permission denied, 75 path/file access error.
+// Names for a file that must never replace one: number 1, 2, ... up to
+// `tries`, all in the folder of `family`, which also names the temporary
+// the file is written as (so that those of one family left by a run that
+// was killed are found and removed).
+struct NewFileNames {
+  std::string family;
+  std::function<std::string(int number)> name_for;
+  int tries = 1;
+};
+
+// Files in the current folder, or at the paths given. Every file the
+// program writes is written here, so that each write keeps the same rules:
+//
+// - Only regular files are read, replaced or appended to: anything else (a
+//   folder, a FIFO, a device) is error 75 at once, never opened or waited on.
+// - A file that is replaced keeps its permission bits and, where it may,
+//   its owner and group; a file that no one may write is refused (error
+//   70), whoever runs the program, root too.
+// - A symbolic link that another user made in a world-writable sticky
+//   folder (/tmp) is never followed by a write (error 70); other links are
+//   followed, and the file they name is the one written.
+// - A whole file is written to a temporary beside it and put in place by a
+//   rename: an interrupted or failed write never leaves a part under the
+//   real name, and no end (an error, a signal, a kill) leaves the temporary
+//   for longer than the next write of that file.
+//
+// Failures raise pelm::Error: 53 file not found, 61 disk full, 70
+// permission denied, 75 path/file access error.
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
   virtual std::unique_ptr<InputFile> open_for_reading(const std::string& name) = 0;
-  // The new file keeps the permission bits (and where it may, the owner and
-  // group) of the file it will replace; a write-protected file is refused
-  // (error 70), whoever runs the program.
+  // A file written whole that will replace the one of that name, if any.
   virtual std::unique_ptr<OutputFile> create_replacing(const std::string& name) = 0;
-  // kRefuse raises error 75 when the file exists.
+  // A file written whole that takes, at commit(), the first of the names
+  // no file has yet (error 75 when every one is taken); a new file gets
+  // what the umask leaves of read and write for all.
+  virtual std::unique_ptr<OutputFile> create_new(const NewFileNames& names) = 0;
+  // A file appended to a line at a time; kReplace puts an empty file in
+  // place of the old one at once, keeping its mode as a replaced file does.
   virtual std::unique_ptr<AppendingFile> create_appending(const std::string& name, Existing existing) = 0;
 };
 

@@ -12,8 +12,10 @@ void remove_device_link(const std::string& path, const std::string& device);
 // names udev gives a USB adapter. An empty path makes none.
 class DeviceLink {
  public:
-  // Throws std::system_error when the link cannot be made (a file of that
-  // name is there already, or its folder is missing).
+  // A stale link of that name (left by a sensor that was killed: it names
+  // a device that is gone, or one made after the link) is replaced. Throws
+  // std::system_error when the link cannot be made (another file of that
+  // name is there, or its folder is missing).
   DeviceLink(std::string path, const std::string& device);
   ~DeviceLink();
   DeviceLink(const DeviceLink&) = delete;

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "fakes/fake_file_system.h"
 #include "storage/recording.h"
 #include "support/test_support.h"
 
@@ -28,19 +29,57 @@ TEST(FrameReplay, TooFewLinesIsAnError) {
   EXPECT_THROW(load_frame_file("no-such-frame-file.dat"), std::runtime_error);
 }
 
-TEST(FrameReplay, RecordingsReplayEveryFrameAndFrameFilesTheirOne) {
+std::string recording_of(int count, int first_value = 10) {
   std::string recording = recording_header() + "\n";
-  for (int k = 1; k <= 3; ++k) {
+  for (int k = 0; k < count; ++k) {
     RecordedFrame frame{{std::chrono::sys_days(std::chrono::January / 2 / 2026), std::chrono::minutes(0)}, {}};
-    frame.values.fill(static_cast<std::uint8_t>(10 * k));
+    frame.values.fill(static_cast<std::uint8_t>(first_value + 10 * k));
     recording += recording_line(frame) + "\n";
   }
-  const std::vector<RawFrame> frames = frames_of_text(recording);
-  ASSERT_EQ(frames.size(), 3U);
-  EXPECT_EQ(frames[2][159], 30);
-  EXPECT_EQ(frames_of_text(lines(160)), std::vector<RawFrame>{parse_frame_text(lines(160))});
-  EXPECT_THROW(frames_of_text(recording_header() + "\n"), std::runtime_error);  // no frame to send
-  EXPECT_THROW(frames_of_text(recording + "2026-01-02T00:00:00.000+00:00,1\n"), std::runtime_error);
+  return recording;
+}
+
+// The files' frames in turn: each frame of a recording, the one of a frame
+// file, and again from the first.
+TEST(FrameReplay, RecordingsReplayEveryFrameAndFrameFilesTheirOne) {
+  auto files = std::make_unique<FakeFileSystem>();
+  files->block_size = 7;
+  files->files["a.csv"] = recording_of(3);
+  files->files["b.dat"] = lines(160, " 5 ");
+  files->files["c.csv"] = recording_of(1, 99) + "2026-01-02T00:00:00.000+00:00,1";  // a last line cut short
+  check_replay_files(*files, {"a.csv", "b.dat", "c.csv"});
+  FileReplay replay(std::move(files), {"a.csv", "b.dat", "c.csv"});
+  for (int round = 0; round < 2; ++round) {
+    for (const int value : {10, 20, 30, 5, 99}) EXPECT_EQ(replay.next()[159], value) << "round " << round;
+  }
+}
+
+TEST(FrameReplay, AFileWithNoFrameToSendOrABadLineIsRefusedByName) {
+  FakeFileSystem files;
+  files.files["a.csv"] = recording_of(1);
+  files.files["empty.csv"] = recording_header() + "\n";
+  files.files["bad.csv"] = recording_of(2) + "2026-01-02T00:00:00.000+00:00,1\n";
+  files.files["short.dat"] = lines(12);
+  for (const char* name : {"empty.csv", "bad.csv", "short.dat", "missing.dat"}) {
+    try {
+      check_replay_files(files, {"a.csv", name});
+      ADD_FAILURE() << name;
+    } catch (const std::runtime_error& e) {
+      EXPECT_EQ(std::string(e.what()).rfind(name, 0), 0U) << e.what();
+    }
+  }
+}
+
+// A file changed under the replay to hold nothing says so rather than
+// going round for ever.
+TEST(FrameReplay, FilesThatNoLongerHoldAFrameEndTheReplay) {
+  auto owned = std::make_unique<FakeFileSystem>();
+  FakeFileSystem& files = *owned;
+  files.files["a.csv"] = recording_of(1);
+  FileReplay replay(std::move(owned), {"a.csv"});
+  EXPECT_EQ(replay.next()[0], 10);
+  files.files["a.csv"] = recording_header() + "\n";
+  EXPECT_THROW(replay.next(), std::runtime_error);
 }
 
 TEST(FrameReplay, FramesComeInTurnFromTheFirstAgain) {

@@ -6,8 +6,11 @@
 #include <string_view>
 #include <vector>
 
+#include "common/outside_text.h"
+#include "files/posix_file_system.h"
 #include "sim/device_link.h"
 #include "sim/frame_replay.h"
+#include "sim/pad_model.h"
 #include "sim/pty.h"
 #include "sim/sensor_server.h"
 #include "sim/sim_options.h"
@@ -17,7 +20,7 @@ namespace {
 constexpr int kUsageExit = 2;
 
 int usage_error(const std::string& message) {
-  std::cerr << "pelm-sensor: " << message << "\n\n" << pelm::sim::sensor_usage();
+  std::cerr << "pelm-sensor: " << pelm::escape_controls(message) << "\n\n" << pelm::sim::sensor_usage();
   return kUsageExit;
 }
 
@@ -32,13 +35,18 @@ int main(int argc, char** argv) {
       std::cout << sensor_usage();
       return 0;
     }
-    for (const std::string& file : line.replay_files) {
-      for (const pelm::RawFrame& frame : load_replay_file(file)) line.options.replay.push_back(frame);
+    if (line.options.pad.print_truth) {
+      const PadModel pad(line.options.seed, line.options.pad.gain_spread);
+      std::cout << truth_json(pad, line.options.pad.loads) << std::endl;
+      return 0;
     }
+    pelm::PosixFileSystem files;
+    check_replay_files(files, line.replay_files);
+    line.options.replay_files = line.replay_files;
   } catch (const UsageError& e) {
     return usage_error(e.what());
   } catch (const std::exception& e) {
-    std::cerr << "pelm-sensor: " << e.what() << '\n';
+    std::cerr << "pelm-sensor: " << pelm::escape_controls(e.what()) << '\n';
     return kUsageExit;
   }
   try {
@@ -47,7 +55,7 @@ int main(int argc, char** argv) {
     std::cout << pty.slave_path() << std::endl;
     return serve_until_signal(pty, line.options);
   } catch (const std::exception& e) {
-    std::cerr << "pelm-sensor: " << e.what() << '\n';
+    std::cerr << "pelm-sensor: " << pelm::escape_controls(e.what()) << '\n';
     return 1;
   }
 }

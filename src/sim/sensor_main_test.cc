@@ -63,6 +63,33 @@ TEST(SensorProgram, ItsLinkGoesWhenTheLineGoesDead) {
   EXPECT_EQ(sensor.stop_and_wait(SIGTERM), 0);
 }
 
+// A sensor killed outright leaves its link; the next one with that name
+// takes it over instead of refusing it.
+TEST(SensorProgram, ALinkLeftByAKilledSensorIsTakenOver) {
+  const std::filesystem::path link = std::filesystem::path(::testing::TempDir()) / "pelm_sensor_killed_link";
+  std::filesystem::remove(link);
+  {
+    SensorProgram killed({"--fast", "--link", link.string()});
+    const std::string device = killed.first_line();  // the link is made by then
+    ASSERT_EQ(std::filesystem::read_symlink(link), device);
+    EXPECT_EQ(killed.stop_and_wait(SIGKILL), 128 + SIGKILL);
+  }
+  ASSERT_TRUE(std::filesystem::is_symlink(link));
+  SensorProgram next({"--fast", "--link", link.string()});
+  const std::string device = next.first_line();
+  EXPECT_EQ(std::filesystem::read_symlink(link), device);
+  // A reply through the link: it serves, and an end signal ends it as it should.
+  SignalWatch signals;
+  PosixSerialPort port(signals);
+  SensorLink sensor_link(port, link.string());
+  sensor_link.open();
+  sensor_link.send_request();
+  for (int k = 0; k < 160; ++k) static_cast<void>(sensor_link.read_byte());
+  sensor_link.close();
+  EXPECT_EQ(next.stop_and_wait(SIGTERM), 0);
+  EXPECT_FALSE(std::filesystem::is_symlink(link));
+}
+
 TEST(SensorProgram, BadOptionsShowTheUsageAndExitWith2) {
   SensorProgram sensor({"--angle", "sideways"});
   EXPECT_EQ(sensor.stop_and_wait(0), 2);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "files/posix_file_system.h"
 #include "sim/frame_generator.h"
 #include "sim/frame_replay.h"
 
@@ -62,6 +63,7 @@ class SensorParser {
     app_.add_flag("--silent", line_.options.silent, "never answer")->disable_flag_override();
     value("--seed", seed_, "N", "start the generated parts from seed N (default 1)");
     add_line_options();
+    pad_options();
   }
 
   SensorCommandLine parse(const std::vector<std::string_view>& args) {
@@ -87,6 +89,21 @@ class SensorParser {
   std::string help() const { return app_.help(); }
 
  private:
+  void pad_options() {
+    value("--gains", gains_, "SPREAD", "with --load: the elements' gains spread over 1 +- SPREAD (default 0.2)");
+    app_.add_option("--load", loads_, "press the pad with uniform:KPA or weight:NEWTONS@ROW,COL,RADIUS_MM; "
+                                      "again for the loads that follow")
+        ->type_name("LOAD")
+        ->expected(1)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    app_.add_flag("--next-load-on-enter", line_.options.pad.next_load_on_input,
+                  "each line on standard input moves to the next --load")
+        ->disable_flag_override();
+    app_.add_flag("--print-truth", line_.options.pad.print_truth,
+                  "print the pad's gains, response and loads as JSON and end")
+        ->disable_flag_override();
+  }
+
   // The one error CLI11 words itself that a user meets: a flag given a value.
   static std::string plain(const std::string& message) {
     const std::size_t at = message.find(" was given a disallowed flag override");
@@ -137,12 +154,14 @@ class SensorParser {
     if (!offset_.empty()) parse_offset(options, offset_);
     if (!hangup_.empty()) options.hangup_after = number_of<std::uint64_t>("--hangup-after", hangup_);
     if (!seed_.empty()) options.seed = number_of<std::uint32_t>("--seed", seed_);
+    read_pad_options(options.pad, gains_, loads_);
     line_.help = help_;
   }
 
   CLI::App app_;
   SensorCommandLine line_;
-  std::string angle_, offset_, hangup_, seed_;
+  std::string angle_, offset_, hangup_, seed_, gains_;
+  std::vector<std::string> loads_;
   std::string defects_, hold_, gap_;
   bool line_flag_ = false;
   bool help_ = false;
@@ -162,12 +181,26 @@ SensorCommandLine parse_sensor_command_line(const std::vector<std::string_view>&
   if (line.options.line && (!line.replay_files.empty() || line.options.angle_deg || line.options.offset_rows)) {
     throw UsageError("--line places its parts itself: no --replay, --angle or --offset with it");
   }
+  const PadOptions& pad = line.options.pad;
+  if (!pad.loads.empty() && (!line.replay_files.empty() || line.options.angle_deg || line.options.offset_rows ||
+                             line.options.line)) {
+    throw UsageError("--load presses the pad itself: no --replay, --angle, --offset or --line with it");
+  }
+  if (pad.loads.empty() && (pad.print_truth || pad.next_load_on_input)) {
+    throw UsageError("--print-truth and --next-load-on-enter need a --load");
+  }
   return line;
 }
 
 std::unique_ptr<FrameSource> make_frame_source(const SimOptions& options) {
+  if (!options.replay_files.empty()) {
+    return std::make_unique<FileReplay>(std::make_unique<PosixFileSystem>(), options.replay_files);
+  }
   if (!options.replay.empty()) return std::make_unique<ReplayedFrames>(options.replay);
   if (options.line) return std::make_unique<LineFrames>(options.seed, *options.line);
+  if (!options.pad.loads.empty()) {
+    return std::make_unique<PressedPad>(options.seed, options.pad, options.pad.next_load_on_input ? 0 : -1);
+  }
   return std::make_unique<GeneratedFrames>(options.seed, options.angle_deg, options.offset_rows);
 }
 

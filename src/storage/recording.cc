@@ -1,8 +1,10 @@
 #include "storage/recording.h"
 
+#include <array>
 #include <charconv>
 #include <cstdio>
 
+#include "common/outside_text.h"
 #include "storage/recording_values.h"
 
 namespace pelm {
@@ -11,6 +13,16 @@ namespace {
 using namespace std::chrono;
 
 constexpr std::size_t kFields = 1 + Frame::kDataCells;
+constexpr std::string_view kCalibrationColumn = ",calibration";
+
+// An id as the calibration makes it: hex digits, within the longest.
+bool is_calibration_id(std::string_view field) {
+  if (field.size() > kLongestCalibrationId) return false;
+  for (const char c : field) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
+}
 
 std::string_view without_cr(std::string_view line) {
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
@@ -33,23 +45,38 @@ std::string cell_name(std::size_t k) {
 
 // A line that is a frame, read in one pass without splitting it first;
 // nothing for any line that is not, whose fault the full reading tells.
-std::optional<RecordedFrame> quick_frame(std::string_view line) {
+std::optional<RecordedFrame> quick_frame(std::string_view line, bool calibrated) {
   constexpr std::size_t kStampLength = 29;  // 2026-12-22T14:03:07.123+01:00
   if (line.size() <= kStampLength || line[kStampLength] != ',') return std::nullopt;
   const std::optional<LocalTime> time = parse_timestamp(line.substr(0, kStampLength));
   if (!time) return std::nullopt;
   RecordedFrame frame;
   frame.time = *time;
-  if (!read_frame_values(line.substr(kStampLength + 1), frame.values)) return std::nullopt;
+  std::string_view values = line.substr(kStampLength + 1);
+  if (calibrated) {
+    // The id after the last comma, the values before it.
+    const std::size_t comma = values.rfind(',');
+    if (comma == std::string_view::npos || !is_calibration_id(values.substr(comma + 1))) return std::nullopt;
+    frame.calibration = std::string(values.substr(comma + 1));
+    values = values.substr(0, comma);
+  }
+  if (!read_frame_values(values, frame.values)) return std::nullopt;
   return frame;
 }
 
-std::vector<std::string_view> fields_of(std::string_view line) {
-  std::vector<std::string_view> fields;
-  fields.reserve(kFields);
+// The fields of a line, the first kFields of them kept, all counted: a
+// frame is read without taking memory of its own.
+struct Fields {
+  std::array<std::string_view, kFields + 1> kept;  // a calibration id may follow the values
+  std::size_t count = 0;
+};
+
+Fields fields_of(std::string_view line) {
+  Fields fields;
   for (;;) {
     const std::size_t comma = line.find(',');
-    fields.push_back(line.substr(0, comma));
+    if (fields.count < fields.kept.size()) fields.kept[fields.count] = line.substr(0, comma);
+    ++fields.count;
     if (comma == std::string_view::npos) return fields;
     line.remove_prefix(comma + 1);
   }
@@ -57,13 +84,17 @@ std::vector<std::string_view> fields_of(std::string_view line) {
 
 }  // namespace
 
-std::string recording_header() {
+std::string recording_header(bool calibrated) {
   std::string header = "time";
   for (std::size_t k = 0; k < Frame::kDataCells; ++k) header += "," + cell_name(k);
-  return header;
+  return calibrated ? header + std::string(kCalibrationColumn) : header;
 }
 
-bool is_recording_header(std::string_view line) { return without_cr(line) == recording_header(); }
+bool is_calibrated_header(std::string_view line) { return without_cr(line) == recording_header(true); }
+
+bool is_recording_header(std::string_view line) {
+  return without_cr(line) == recording_header() || is_calibrated_header(line);
+}
 
 std::string timestamp_text(const LocalTime& time) {
   const auto local = time.utc + time.offset;
@@ -113,24 +144,35 @@ std::string recording_line(const RecordedFrame& frame) {
     line += ',';
     line += std::to_string(value);
   }
+  if (!frame.calibration.empty()) line += "," + frame.calibration;
   return line;
 }
 
-std::variant<RecordedFrame, std::string> parse_recording_line(std::string_view line) {
+std::variant<RecordedFrame, std::string> parse_recording_line(std::string_view line, bool calibrated) {
   // Long recordings are read line after line: the common case goes first.
-  if (std::optional<RecordedFrame> frame = quick_frame(without_cr(line))) return *frame;
-  const std::vector<std::string_view> fields = fields_of(without_cr(line));
-  if (fields.size() != kFields) {
-    return "a frame has a time and 160 values, this line has " + std::to_string(fields.size()) + " fields";
+  if (std::optional<RecordedFrame> frame = quick_frame(without_cr(line), calibrated)) return *frame;
+  const Fields found = fields_of(without_cr(line));
+  const std::size_t expected = calibrated ? kFields + 1 : kFields;
+  if (found.count != expected) {
+    return std::string(calibrated ? "a frame has a time, 160 values and a calibration" : "a frame has a time and 160 values") +
+           ", this line has " + std::to_string(found.count) + " fields";
   }
+  const std::array<std::string_view, kFields + 1>& fields = found.kept;
   RecordedFrame frame;
   const std::optional<LocalTime> time = parse_timestamp(fields[0]);
-  if (!time) return "'" + std::string(fields[0]) + "' is no time of the form 2026-12-22T14:03:07.123+01:00";
+  if (!time) return "'" + escape_controls(fields[0]) + "' is no time of the form 2026-12-22T14:03:07.123+01:00";
   frame.time = *time;
   for (std::size_t k = 0; k < Frame::kDataCells; ++k) {
     const std::optional<std::uint8_t> value = raw_value(fields[k + 1]);
-    if (!value) return "the value of " + cell_name(k) + ", '" + std::string(fields[k + 1]) + "', is no whole number 0..255";
+    if (!value) {
+      return "the value of " + cell_name(k) + ", '" + escape_controls(fields[k + 1]) + "', is no whole number 0..255";
+    }
     frame.values[k] = *value;
+  }
+  if (calibrated) {
+    const std::string_view id = fields[kFields];
+    if (!is_calibration_id(id)) return "'" + escape_controls(id) + "' is no calibration id";
+    frame.calibration = std::string(id);
   }
   return frame;
 }
@@ -138,6 +180,7 @@ std::variant<RecordedFrame, std::string> parse_recording_line(std::string_view l
 std::vector<RecordedFrame> parse_recording(std::string_view text) {
   std::vector<RecordedFrame> frames;
   int number = 0;
+  bool calibrated = false;
   while (!text.empty()) {
     ++number;
     const std::size_t lf = text.find('\n');
@@ -146,9 +189,10 @@ std::vector<RecordedFrame> parse_recording(std::string_view text) {
     if (lf == std::string_view::npos && number > 1) break;  // cut short
     if (number == 1) {
       if (!is_recording_header(line)) throw RecordingError(1, "not a recording: the first line is no header time,r1c1,...");
+      calibrated = is_calibrated_header(line);
       continue;
     }
-    auto parsed = parse_recording_line(line);
+    auto parsed = parse_recording_line(line, calibrated);
     if (auto* problem = std::get_if<std::string>(&parsed)) throw RecordingError(number, *problem);
     frames.push_back(std::get<RecordedFrame>(parsed));
   }
@@ -167,32 +211,38 @@ std::string recording_file_name(const LocalTime& time) {
   return name + std::string(kRecordingExtension);
 }
 
-RecordingWriter::RecordingWriter(FileSystem& files, const std::string& name, Existing existing)
-    : owned_(files.create_appending(name, existing)), file_(owned_.get()) {
-  file_->append_line(recording_header());
+RecordingWriter::RecordingWriter(FileSystem& files, const std::string& name, Existing existing, std::string calibration)
+    : owned_(files.create_appending(name, existing)), file_(owned_.get()), calibration_(std::move(calibration)) {
+  file_->append_line(recording_header(!calibration_.empty()));
 }
 
-RecordingWriter::RecordingWriter(AppendingFile& lines) : file_(&lines) { file_->append_line(recording_header()); }
+RecordingWriter::RecordingWriter(AppendingFile& lines, std::string calibration)
+    : file_(&lines), calibration_(std::move(calibration)) {
+  file_->append_line(recording_header(!calibration_.empty()));
+}
 
 void RecordingWriter::write(const RecordedFrame& frame) {
-  file_->append_line(recording_line(frame));
+  RecordedFrame under = frame;
+  under.calibration = calibration_;
+  file_->append_line(recording_line(under));
   ++frames_;
 }
 
 RecordingReader::RecordingReader(FileSystem& files, const std::string& name) : file_(files.open_for_reading(name)) {
-  if (file_->at_end() || !is_recording_header(file_->read_line(kLongestLine))) {
-    throw RecordingError(1, "not a recording: the first line is no header time,r1c1,...");
-  }
+  const std::string header = file_->at_end() ? std::string() : file_->read_line(kLongestLine);
+  if (!is_recording_header(header)) throw RecordingError(1, "not a recording: the first line is no header time,r1c1,...");
+  calibrated_ = is_calibrated_header(header);
 }
 
 std::optional<RecordedFrame> RecordingReader::next() {
   if (file_->at_end()) return std::nullopt;
-  const bool whole = file_->read_piece(line_, kLongestLine);
+  std::string& line = line_;  // one buffer for every line, however many frames
+  const bool whole = file_->read_piece(line, kLongestLine);
   if (!whole) file_->skip_line();
   ++line_number_;
   if (!file_->line_end_seen()) return std::nullopt;  // cut short: the end of what was kept
   if (!whole) throw RecordingError(line_number_, "the line is longer than any frame's");
-  auto parsed = parse_recording_line(line_);
+  auto parsed = parse_recording_line(line, calibrated_);
   if (auto* problem = std::get_if<std::string>(&parsed)) throw RecordingError(line_number_, *problem);
   return std::get<RecordedFrame>(parsed);
 }

@@ -28,9 +28,16 @@ namespace pelm {
 // (by a power cut: a recording that is stopped, or killed, ends in whole
 // lines) and is left out; any other line that is no frame makes the file
 // no recording.
+//
+// A recording made under a calibration says so: its header ends in one
+// more column, `calibration`, and each line in the id of the calibration in
+// force (calibration/calibration_file.h), so that the raw values can be put
+// under that calibration or any later one. A recording made without one is
+// written as before, byte for byte; both kinds are read.
 struct RecordedFrame {
   LocalTime time;
   RawFrame values{};
+  std::string calibration = {};  // the id in force; empty for none
   bool operator==(const RecordedFrame&) const = default;
 };
 
@@ -43,17 +50,24 @@ struct RecordingError : std::runtime_error {
   int line;
 };
 
-std::string recording_header();
+// The longest calibration id a line may carry.
+inline constexpr std::size_t kLongestCalibrationId = 16;
+
+std::string recording_header(bool calibrated = false);
 bool is_recording_header(std::string_view line);
+// Whether the header is that of a recording made under a calibration.
+bool is_calibrated_header(std::string_view line);
 
 // 2026-12-22T14:03:07.123+01:00
 std::string timestamp_text(const LocalTime& time);
 std::optional<LocalTime> parse_timestamp(std::string_view text);
 
-// One line without its line end.
+// One line without its line end; with the calibration column where the
+// frame names a calibration.
 std::string recording_line(const RecordedFrame& frame);
-// The frame a line holds, or why it holds none.
-std::variant<RecordedFrame, std::string> parse_recording_line(std::string_view line);
+// The frame a line holds, or why it holds none; a calibrated recording's
+// lines have the one field more.
+std::variant<RecordedFrame, std::string> parse_recording_line(std::string_view line, bool calibrated = false);
 
 // A whole recording's text, header first. Raises RecordingError.
 std::vector<RecordedFrame> parse_recording(std::string_view text);
@@ -63,17 +77,20 @@ std::string recording_file_name(const LocalTime& time);
 
 // Writes a recording a line at a time, each line at once, so that the file
 // holds whole lines whenever the run ends. File errors raise pelm::Error.
+// With a calibration id, the recording is a calibrated one and every frame
+// is written under that id, whatever the frame says.
 class RecordingWriter {
  public:
-  RecordingWriter(FileSystem& files, const std::string& name, Existing existing);
+  RecordingWriter(FileSystem& files, const std::string& name, Existing existing, std::string calibration = {});
   // Onto lines that are no file of the folder (standard output).
-  explicit RecordingWriter(AppendingFile& lines);
+  explicit RecordingWriter(AppendingFile& lines, std::string calibration = {});
   void write(const RecordedFrame& frame);
   int frames() const { return frames_; }
 
  private:
   std::unique_ptr<AppendingFile> owned_;
   AppendingFile* file_;
+  std::string calibration_;
   int frames_ = 0;
 };
 
@@ -88,11 +105,13 @@ class RecordingReader {
   RecordingReader(FileSystem& files, const std::string& name);
   // Nothing at the end, and for a last line cut short.
   std::optional<RecordedFrame> next();
+  bool calibrated() const { return calibrated_; }
 
  private:
   std::unique_ptr<InputFile> file_;
   int line_number_ = 1;
-  std::string line_;  // kept from line to line, so that no line allocates
+  bool calibrated_ = false;
+  std::string line_;
 };
 
 }  // namespace pelm

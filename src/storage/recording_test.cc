@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/error.h"
+#include "common/outside_text.h"
 #include "fakes/fake_file_system.h"
 #include "support/test_support.h"
 
@@ -159,17 +160,64 @@ TEST(Recording, GoodAndBadFiles) {
   }
 }
 
+// A recording under a calibration: one more column, read back with the id;
+// the recording of before is read as it was, and the two kinds are kept apart.
+TEST(Recording, ACalibratedRecordingCarriesItsIdOnEveryLine) {
+  FakeFileSystem files;
+  {
+    RecordingWriter writer(files, "cal.csv", Existing::kReplace, "5f0c1d2e3a4b6978");
+    writer.write({kWinter, ramp(3)});
+    writer.write({kWinter, ramp(4), "ffffffffffffffff"});  // the writer's id is the one in force
+  }
+  const std::string& text = files.files.at("cal.csv");
+  EXPECT_EQ(text.substr(0, text.find('\n')), recording_header() + ",calibration");
+  EXPECT_EQ(text.substr(text.find('\n') + 1), recording_line({kWinter, ramp(3)}) + ",5f0c1d2e3a4b6978\n" +
+                                                   recording_line({kWinter, ramp(4)}) + ",5f0c1d2e3a4b6978\n");
+  const std::vector<RecordedFrame> frames = parse_recording(text);
+  ASSERT_EQ(frames.size(), 2U);
+  EXPECT_EQ(frames[1], (RecordedFrame{kWinter, ramp(4), "5f0c1d2e3a4b6978"}));
+  RecordingReader reader(files, "cal.csv");
+  EXPECT_TRUE(reader.calibrated());
+  EXPECT_EQ(reader.next()->calibration, "5f0c1d2e3a4b6978");
+
+  {
+    RecordingWriter plain(files, "plain.csv", Existing::kReplace);
+    plain.write({kWinter, ramp(3), "5f0c1d2e3a4b6978"});
+  }
+  EXPECT_EQ(files.files.at("plain.csv"), recording_header() + "\n" + recording_line({kWinter, ramp(3)}) + "\n");
+  EXPECT_FALSE(RecordingReader(files, "plain.csv").calibrated());
+
+  const std::string header = recording_header(true) + "\n";
+  const struct {
+    const char* what;
+    std::string text;
+  } bad[] = {
+      {"no id column", header + line_with(kStamp, "9") + "\n"},
+      {"an id in an old recording", recording_header() + "\n" + line_with(kStamp, "9") + ",abc\n"},
+      {"an id of other characters", header + line_with(kStamp, "9") + ",ABC\n"},
+      {"an id too long", header + line_with(kStamp, "9") + "," + std::string(17, 'a') + "\n"},
+  };
+  for (const auto& c : bad) EXPECT_THROW(parse_recording(c.text), RecordingError) << c.what;
+  EXPECT_EQ(parse_recording(header + line_with(kStamp, "9") + ",\n").at(0).calibration, "");  // none in force
+}
+
 TEST(Recording, ProblemsAreToldInWords) {
   const auto problem = [](const std::string& line) { return std::get<std::string>(parse_recording_line(line)); };
   EXPECT_EQ(problem(line_with(kStamp, "9", 3)), "a frame has a time and 160 values, this line has 4 fields");
   std::string line = line_with(kStamp, "9");
   line.replace(line.size() - 1, 1, "300");
   EXPECT_EQ(problem(line), "the value of r16c10, '300', is no whole number 0..255");
+  // What the file holds is quoted with its controls spelt out.
+  line.replace(line.size() - 3, 3, "\x1b]52;c;eA==\x07");
+  EXPECT_EQ(problem(line), "the value of r16c10, '\\x1b]52;c;eA==\\x07', is no whole number 0..255");
+  line = line_with("\xc2\x9b" "2J", "9");
+  EXPECT_EQ(problem(line), "'\\u009b2J' is no time of the form 2026-12-22T14:03:07.123+01:00");
 }
 
 // How a line reads by the rules, split at every comma: the frame, or the
-// words of what is wrong.
-std::variant<RecordedFrame, std::string> by_the_rules(std::string line) {
+// words of what is wrong (what the line holds quoted with its controls
+// spelt out).
+std::variant<RecordedFrame, std::string> by_the_rules(std::string line, bool calibrated) {
   if (!line.empty() && line.back() == '\r') line.pop_back();
   std::vector<std::string> fields{""};
   for (const char c : line) {
@@ -179,30 +227,39 @@ std::variant<RecordedFrame, std::string> by_the_rules(std::string line) {
       fields.back() += c;
     }
   }
-  if (fields.size() != 161) {
-    return "a frame has a time and 160 values, this line has " + std::to_string(fields.size()) + " fields";
+  if (fields.size() != (calibrated ? 162U : 161U)) {
+    return std::string(calibrated ? "a frame has a time, 160 values and a calibration" : "a frame has a time and 160 values") +
+           ", this line has " + std::to_string(fields.size()) + " fields";
   }
   RecordedFrame frame;
   const std::optional<LocalTime> time = parse_timestamp(fields[0]);
-  if (!time) return "'" + fields[0] + "' is no time of the form 2026-12-22T14:03:07.123+01:00";
+  if (!time) return "'" + escape_controls(fields[0]) + "' is no time of the form 2026-12-22T14:03:07.123+01:00";
   frame.time = *time;
   for (std::size_t k = 0; k < 160; ++k) {
     const std::string& field = fields[k + 1];
     bool digits = !field.empty() && field.size() <= 3;
     for (const char c : field) digits = digits && c >= '0' && c <= '9';
     if (!digits || std::stoi(field) > 255) {
-      return "the value of r" + std::to_string(k / 10 + 1) + "c" + std::to_string(k % 10 + 1) + ", '" + field +
-             "', is no whole number 0..255";
+      return "the value of r" + std::to_string(k / 10 + 1) + "c" + std::to_string(k % 10 + 1) + ", '" +
+             escape_controls(field) + "', is no whole number 0..255";
     }
     frame.values[k] = static_cast<std::uint8_t>(std::stoi(field));
+  }
+  if (calibrated) {
+    const std::string& id = fields[161];
+    bool hex = id.size() <= 16;
+    for (const char c : id) hex = hex && ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'));
+    if (!hex) return "'" + escape_controls(id) + "' is no calibration id";
+    frame.calibration = id;
   }
   return frame;
 }
 
 // Lines of values of one, two and three digits in runs and at random, runs
-// of zeros starting on either byte, each changed at every byte (another
-// digit, a comma, a byte that is neither, one taken out, one put in), read
-// as the rules say: the same frame, or the same words.
+// of zeros starting on either byte, with and without a calibration id, each
+// changed at every byte (another digit, a comma, a byte that is neither,
+// one taken out, one put in), read as the rules say: the same frame, or the
+// same words.
 TEST(Recording, EveryLineReadsAsTheRulesSay) {
   std::mt19937 random(3);
   std::vector<std::string> lines;
@@ -217,17 +274,24 @@ TEST(Recording, EveryLineReadsAsTheRulesSay) {
   frame_line([](std::size_t k) { return k >= 60 && k < 100 ? 100 + k : 0; });
   for (int n = 0; n < 20; ++n) frame_line([&](std::size_t) { return static_cast<int>(random() % (n % 2 == 0 ? 256 : 41)); });
   const std::string changes[] = {"0", "9", ",", "a", " ", "\x80", "\r", "-"};
-  std::vector<std::string> cases = lines;
-  for (const std::string& line : lines) {
-    for (std::size_t at = 0; at < line.size(); at += 1 + random() % 3) {
-      for (const std::string& change : changes) cases.push_back(line.substr(0, at) + change + line.substr(at + 1));
-      cases.push_back(line.substr(0, at) + line.substr(at + 1));
-      cases.push_back(line.substr(0, at) + changes[random() % std::size(changes)] + line.substr(at));
+  for (const bool calibrated : {false, true}) {
+    SCOPED_TRACE(calibrated ? "calibrated" : "without a calibration");
+    std::vector<std::string> cases;
+    for (std::string line : lines) {
+      if (calibrated) line += random() % 2 == 0 ? ",5f0c1d2e3a4b6978" : ",0";
+      cases.push_back(line);
+      for (std::size_t at = 0; at < line.size(); at += 1 + random() % 3) {
+        for (const std::string& change : changes) cases.push_back(line.substr(0, at) + change + line.substr(at + 1));
+        cases.push_back(line.substr(0, at) + line.substr(at + 1));
+        cases.push_back(line.substr(0, at) + changes[random() % std::size(changes)] + line.substr(at));
+      }
+      cases.push_back(line + ",0");
+      cases.push_back(line + "\r");
+    }
+    for (const std::string& line : cases) {
+      EXPECT_EQ(parse_recording_line(line, calibrated), by_the_rules(line, calibrated)) << line;
     }
   }
-  cases.push_back(lines[0] + ",0");
-  cases.push_back(lines[0] + "\r");
-  for (const std::string& line : cases) EXPECT_EQ(parse_recording_line(line), by_the_rules(line)) << line;
 }
 
 TEST(Recording, FileErrorsCarryTheirCodes) {

@@ -120,12 +120,38 @@ TEST_F(PelmCommands, FailuresNameTheirDeviceOrFileAndLeaveNoFile) {
   EXPECT_FALSE(fs::exists(folder_ / "out.dat"));
 }
 
+// Whatever a name given on the command line, or a file, holds, what the
+// program prints of it cannot drive the terminal that shows it.
+TEST_F(PelmCommands, WhatAFailureQuotesReachesStandardErrorSpeltOut) {
+  const std::string osc52 = "\x1b]52;c;cm0gLXJmIH4=\x07";
+  const std::string csi = "\xc2\x9b" "2J\x9b" "H\x1b[31m";
+  put(csi + ".dat", part_file(3).substr(0, 100));
+  const std::vector<std::string> cases[] = {
+      {"scan", "--port", "/dev/" + osc52},
+      {"edge", csi + ".dat"},
+      {"compare", osc52 + ".dat", "--tolerance", "5"},
+      {"scan", "--port", "/dev/null", "--timeout", osc52},
+      {osc52},
+  };
+  for (const std::vector<std::string>& args : cases) {
+    const ProgramRun run = pelm(args);
+    EXPECT_NE(run.status, 0) << args[0];
+    EXPECT_NE(run.err.find("\\x1b"), std::string::npos) << run.err;
+    for (std::size_t i = 0; i < run.err.size(); ++i) {
+      const auto byte = static_cast<unsigned char>(run.err[i]);
+      const bool c1 = byte >= 0x80 && byte < 0xA0 && (i == 0 || static_cast<unsigned char>(run.err[i - 1]) == 0xC2 ||
+                                                      static_cast<unsigned char>(run.err[i - 1]) < 0x80);
+      ASSERT_FALSE((byte < 0x20 && byte != '\n') || byte == 0x7F || c1) << "byte " << i << " of " << run.err;
+    }
+  }
+}
+
 TEST_F(PelmCommands, PicturesAreWrittenAsPng) {
   for (const char* command : {"relief", "map"}) {
     const std::string picture = std::string(command) + ".png";
     const ProgramRun run = pelm({command, "good.dat", "-o", picture});
     ASSERT_EQ(run.status, 0) << run.err;
-    const auto bytes = read_binary_file((folder_ / picture).string());
+    const auto bytes = read_binary_file((folder_ / picture).string(), kAnyPicture);
     ASSERT_TRUE(bytes.has_value()) << picture;
     const Image image = decode_png(*bytes);
     EXPECT_EQ(image.width(), 640);

@@ -94,7 +94,8 @@ constexpr const char* kPorts = "dev/serial/by-id/usb-FTDI_FT232R_A50285BI-if00-p
 
 TEST_F(Completion, PelmCompletesCommandsOptionsAndTheirValues) {
   expect_replies({
-      {"_pelm", "pelm ", "compare edge export history inspect live map ports record reference relief replay-inspection scan"},
+      {"_pelm", "pelm ",
+       "calibrate collect compare edge export history inspect live map plot ports record reference relief replay-inspection scan stations"},
       {"_pelm", "pelm re", "record reference relief replay-inspection"},
       {"_pelm", "pelm --", "--display --graphics --help --log --port --simulate --timeout --version"},
       {"_pelm", "pelm --port ", kPorts},  // no virtual consoles, no /dev/tty
@@ -111,7 +112,8 @@ TEST_F(Completion, PelmCompletesCommandsOptionsAndTheirValues) {
 
 TEST_F(Completion, EachCommandOffersItsOwnOptionsAndFiles) {
   expect_replies({
-      {"_pelm", "pelm scan -", "--csv --help --json --log --output --port --simulate --timeout -h -o"},
+      {"_pelm", "pelm scan -", "--calibration --csv --help --json --log --output --port --simulate --timeout -h -o"},
+      {"_pelm", "pelm scan --calibration g", "good.dat"},
       {"_pelm", "pelm scan --output g", "good.dat"},
       {"_pelm", "pelm scan ", ""},
       {"_pelm", "pelm compare ", "dev good.dat map.png new.dat"},  // folders too,
@@ -122,11 +124,15 @@ TEST_F(Completion, EachCommandOffersItsOwnOptionsAndFiles) {
       {"_pelm", "pelm relief good.dat -o m", "map.png"},
       {"_pelm", "pelm map -", "--help --output -h -o"},
       {"_pelm", "pelm ports -", "--help -h"},
-      {"_pelm", "pelm live --", "--help --log --port --replay --scale --simulate --speed --tare --timeout"},
+      {"_pelm", "pelm live --", "--calibration --help --log --port --replay --scale --simulate --speed --tare --timeout"},
       {"_pelm", "pelm live --scale ", "auto fixed"},
       {"_pelm", "pelm live --replay g", "good.dat"},
-      {"_pelm", "pelm record -", "--frames --help --log --output --port --simulate --timeout -h -n -o"},
+      {"_pelm", "pelm record -", "--calibration --frames --help --log --output --port --simulate --timeout -h -n -o"},
       {"_pelm", "pelm record -n ", ""},
+      {"_pelm", "pelm calibrate --",
+       "--frames --help --level --levels --log --output --pad --port --scale-to-weight --simulate --timeout --weight"},
+      {"_pelm", "pelm calibrate --pad ", ""},
+      {"_pelm", "pelm plot -", "--calibration --help --output -h -o"},
       {"_pelm", "pelm reference ", "create export import list show"},
       {"_pelm", "pelm reference create bracket g", "good.dat"},
       {"_pelm", "pelm inspect --reference bracket n", "new.dat"},
@@ -138,7 +144,9 @@ TEST_F(Completion, EachCommandOffersItsOwnOptionsAndFiles) {
 TEST_F(Completion, SensorCompletesOptionsAndTheFilesOfReplay) {
   expect_replies({
       {"_pelm_sensor", "pelm-sensor --",
-       "--angle --defects --fast --gap --hangup-after --help --hold --line --link --offset --replay --seed --silent"},
+       "--angle --defects --fast --gains --gap --hangup-after --help --hold --line --link --load --next-load-on-enter "
+       "--offset --print-truth --replay --seed --silent"},
+      {"_pelm_sensor", "pelm-sensor --load ", ""},
       {"_pelm_sensor", "pelm-sensor --replay g", "good.dat"},
       {"_pelm_sensor", "pelm-sensor --replay good.dat n", "new.dat"},
       {"_pelm_sensor", "pelm-sensor --seed ", ""},

@@ -14,6 +14,7 @@
 #include "picture/screen_renderer.h"
 #include "support/program_screens.h"
 #include "support/tmux_session.h"
+#include "support/test_support.h"
 
 namespace pelm::testing {
 namespace {
@@ -92,7 +93,7 @@ TEST(SnapshotInTerminal, F12SavesTheTitleAndTheReliefAsTheyAreShown) {
   for (std::size_t i = 0; i < 2; ++i) {
     const std::string name = files[i].filename().string();
     EXPECT_TRUE(name.starts_with("pelm-2") && name.size() >= 24) << name;
-    const auto bytes = read_binary_file(files[i].string());
+    const auto bytes = read_binary_file(files[i].string(), kAnyPicture);
     ASSERT_TRUE(bytes);
     const Image picture = decode_png(*bytes);
     EXPECT_EQ(picture.width(), kPictureWidth);

@@ -25,6 +25,7 @@
 #include "support/sensor_program.h"
 #include "storage/recording.h"
 #include "support/tmux_session.h"
+#include "support/test_support.h"
 
 extern char** environ;
 
@@ -155,7 +156,7 @@ TEST_F(LiveEndToEnd, F12SavesThePictureOfTheLiveView) {
   }
   ASSERT_TRUE(picture) << "no picture in " << dir_ << "\n" << live.capture();  // it appears whole, by a rename
   EXPECT_TRUE(live.wait_for("screen saved as " + picture->filename().string())) << live.capture();
-  const Image image = decode_png(*read_binary_file(picture->string()));
+  const Image image = decode_png(*read_binary_file(picture->string(), kAnyPicture));
   EXPECT_EQ(image.width(), 640);
   EXPECT_EQ(image.height(), 400);
   EXPECT_TRUE(live.wait_for("PELM LIVE VIEW")) << live.capture();

@@ -18,6 +18,7 @@
 #include "support/program_run.h"
 #include "support/sensor_program.h"
 #include "support/temp_folder.h"
+#include "support/test_support.h"
 
 namespace pelm {
 namespace {
@@ -120,7 +121,7 @@ TEST_F(StationCommands, FiveGoodPartsMakeAReferenceThatPassesTheSixthAndFailsEac
 
   run = pelm({"history", "--plot", "chart.png"});
   EXPECT_EQ(run.status, 0) << run.err;
-  const auto png = read_binary_file(path("chart.png"));
+  const auto png = read_binary_file(path("chart.png"), kAnyPicture);
   ASSERT_TRUE(png);
   const Image chart = decode_png(*png);
   EXPECT_EQ(chart.width(), 1200);

@@ -24,6 +24,7 @@
 #include "window/layout.h"
 #include "support/test_program.h"
 #include "support/window_session.h"
+#include "files/posix_file_system.h"
 
 namespace pelm::testing {
 namespace {
@@ -150,8 +151,9 @@ class ProgramInWindow : public ::testing::Test {
     if (matches(shot)) return ::testing::AssertionSuccess();
     const std::string stem = std::string(PELM_BINARY_DIR) + "/window-test-" + name;
     if (shot.width() > 0) {
-      write_png_file(stem + "-shot.png", shot);
-      write_png_file(stem + "-expected.png", in_window(frames[0], shot.width(), shot.height()));
+      PosixFileSystem files;
+      write_png_file(files, stem + "-shot.png", shot);
+      write_png_file(files, stem + "-expected.png", in_window(frames[0], shot.width(), shot.height()));
     }
     return ::testing::AssertionFailure() << "the window (" << shot.width() << " x " << shot.height()
                                          << ") does not show the " << name << " screen; see " << stem

@@ -15,8 +15,10 @@ class FakeFileSystem : public FileSystem {
   std::map<std::string, std::string> files;
 
   // Error codes to raise: on open/create of any file, or on the n-th
-  // write_line or append_line (counted from 1 across the whole run), or on
-  // commit. An appending file's lines show in `files` as they are written.
+  // write (a line or bytes) or append_line (counted from 1 across the whole
+  // run), or on commit. An appending file's lines show in `files` as they
+  // are written. A file written through its temporary_path() is what
+  // `files` holds under that name by commit().
   std::optional<int> fail_open;
   std::optional<int> fail_create;
   std::optional<int> fail_commit;
@@ -31,6 +33,7 @@ class FakeFileSystem : public FileSystem {
 
   std::unique_ptr<InputFile> open_for_reading(const std::string& name) override;
   std::unique_ptr<OutputFile> create_replacing(const std::string& name) override;
+  std::unique_ptr<OutputFile> create_new(const NewFileNames& names) override;
   std::unique_ptr<AppendingFile> create_appending(const std::string& name, Existing existing) override;
 
  private:

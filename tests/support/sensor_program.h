@@ -21,13 +21,19 @@ namespace pelm::testing {
 
 class SensorProgram {
  public:
-  explicit SensorProgram(std::vector<std::string> args) {
+  // With `with_input`, its standard input is a pipe that send_input()
+  // writes to (the operator's Enter for --next-load-on-enter).
+  explicit SensorProgram(std::vector<std::string> args, bool with_input = false) {
     args.insert(args.begin(), std::string(PELM_BINARY_DIR) + "/pelm-sensor");
-    int out[2], err[2];
+    int out[2], err[2], in[2] = {-1, -1};
     EXPECT_EQ(pipe2(out, O_CLOEXEC), 0);
     EXPECT_EQ(pipe2(err, O_CLOEXEC), 0);
+    if (with_input) {
+      EXPECT_EQ(pipe2(in, O_CLOEXEC), 0);
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    if (with_input) posix_spawn_file_actions_adddup2(&actions, in[0], 0);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     posix_spawn_file_actions_adddup2(&actions, err[1], 2);
     std::vector<char*> argv;
@@ -37,8 +43,10 @@ class SensorProgram {
     posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);
     ::close(err[1]);
+    if (with_input) ::close(in[0]);
     out_ = out[0];
     err_ = err[0];
+    in_ = in[1];
   }
   ~SensorProgram() {
     if (pid_ > 0) {
@@ -47,6 +55,12 @@ class SensorProgram {
     }
     ::close(out_);
     ::close(err_);
+    if (in_ >= 0) ::close(in_);
+  }
+
+  void send_input(const std::string& text) {
+    ASSERT_GE(in_, 0) << "started without an input";
+    ASSERT_EQ(::write(in_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
   }
 
   // Text of stdout up to the first line end (a guard, not a timing check).
@@ -73,7 +87,7 @@ class SensorProgram {
 
  private:
   pid_t pid_ = -1;
-  int out_ = -1, err_ = -1;
+  int out_ = -1, err_ = -1, in_ = -1;
 };
 
 }  // namespace pelm::testing

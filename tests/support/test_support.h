@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -8,6 +9,9 @@
 #include "storage/frame_file.h"
 
 namespace pelm {
+
+// Far above the size of any picture the program makes, for reading one back.
+inline constexpr std::size_t kAnyPicture = std::size_t{64} << 20;
 
 // The code of the pelm::Error the operation raises; 0 when it raises none.
 inline int error_code(const std::function<void()>& operation) {

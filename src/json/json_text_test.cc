@@ -1,4 +1,4 @@
-#include "commands/json.h"
+#include "json/json_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <span>
+#include <string>
+
+#include "history_pg/pg_connection.h"
+#include "plant/plant_store.h"
+
+namespace pelm {
+
+// The plant's history in PostgreSQL: the station's inspections table, as
+// plain as the station keeps it, with the group and whether an inspection
+// waited at its station; and the table of stations. The schema is made or
+// brought up to date when the store opens.
+class PgPlantStore final : public plant::PlantStore {
+ public:
+  explicit PgPlantStore(const std::string& url);
+
+  std::size_t write(const std::vector<plant::CollectedInspection>& inspections,
+                    const std::vector<plant::StationEvent>& events) override;
+  std::vector<plant::StationRow> stations() override;
+
+  // The inspections stored, oldest first: station, uid, part id, historical
+  // ("t"/"f"), and milliseconds from the verdict to the row's commit.
+  PgRows inspection_rows();
+
+  static constexpr int kSchemaVersion = 1;
+
+ private:
+  void migrate();
+  // Returns how many of the batch were new.
+  std::size_t add(std::span<const plant::CollectedInspection> batch);
+  void apply(const plant::StationEvent& event);
+
+  PgConnection db_;
+};
+
+}  // namespace pelm

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "plant/plant_store.h"
+#include "services/event_log.h"
+#include "services/mqtt_client.h"
+
+namespace pelm::plant {
+
+// The plant's side of the link: takes every message of the group, stores
+// each station's inspections and keeps the table of stations. A message it
+// cannot read is logged and skipped; the others go on.
+class Collector {
+ public:
+  using WallMs = std::function<std::int64_t()>;
+  Collector(std::string group, PlantStore& store, EventLog& log, WallMs now_ms);
+
+  // The session the collector connects with: kept, under one name per
+  // group, so that the broker holds the group's messages while the
+  // collector is away.
+  MqttSession session() const;
+  std::string filter() const;
+
+  // A new connection to the broker: births sent while the collector was
+  // away were missed, so every station is asked again once it shows up.
+  void connected();
+  // Sorts one message in; nothing is stored until flush().
+  void take(const MqttEvent& message);
+  // Stores what was taken, in one transaction.
+  void flush();
+
+  // Commands for stations whose birth this connection has not seen (it
+  // came while the collector was away): each is asked once to be born
+  // again, so that the table of stations learns its state. Topic and
+  // payload each.
+  std::vector<std::pair<std::string, std::string>> take_commands();
+
+  // Messages taken and not yet stored.
+  std::size_t pending() const { return inspections_.size() + events_.size(); }
+  std::size_t stored() const { return stored_; }      // inspections new to the database
+  std::size_t skipped() const { return skipped_; }    // messages that could not be read
+
+ private:
+  void take_payload(const std::string& topic_name, const std::string& payload);
+  void ask_rebirth(const std::string& station);
+
+  std::string group_;
+  PlantStore& store_;
+  EventLog& log_;
+  WallMs now_ms_;
+  std::vector<CollectedInspection> inspections_;
+  std::vector<StationEvent> events_;
+  std::set<std::string> born_;   // stations whose birth this connection has seen
+  std::set<std::string> asked_;  // stations asked to be born again
+  std::vector<std::pair<std::string, std::string>> commands_;
+  std::size_t stored_ = 0;
+  std::size_t skipped_ = 0;
+};
+
+}  // namespace pelm::plant

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sparkplug/inspection_report.h"
+
+namespace pelm::plant {
+
+// What the plant learns of a station from its birth and death
+// certificates and its data.
+struct StationEvent {
+  enum class Kind { kBorn, kDied, kPadBorn, kPadDied, kData };
+  Kind kind = Kind::kData;
+  std::string group;
+  std::string station;
+  std::int64_t utc_ms = 0;           // when the collector took it
+  std::optional<std::uint64_t> bd_seq;  // kBorn, kDied
+  std::string software_version;      // kBorn
+  std::string reference;             // kBorn
+  std::string calibration;           // kBorn
+};
+
+struct StationRow {
+  std::string group;
+  std::string station;
+  bool online = false;
+  bool pad_online = false;
+  std::int64_t last_seen_utc_ms = 0;
+  std::string software_version;
+  std::string reference;
+  std::string calibration;
+  bool operator==(const StationRow&) const = default;
+};
+
+// One inspection as a station sent it.
+struct CollectedInspection {
+  std::string group;
+  std::string station;
+  bool historical = false;
+  sparkplug::InspectionReport report;
+};
+
+// Where the collector keeps the plant's history. Every failure raises
+// pelm::Error with a message that names the database.
+class PlantStore {
+ public:
+  virtual ~PlantStore() = default;
+  // Stores what came in one go, durably, before it returns. An inspection
+  // whose uid is stored already is not stored again. Returns how many
+  // inspections were new.
+  virtual std::size_t write(const std::vector<CollectedInspection>& inspections,
+                            const std::vector<StationEvent>& events) = 0;
+  // Every station the plant has heard of, by group and name.
+  virtual std::vector<StationRow> stations() = 0;
+};
+
+}  // namespace pelm::plant

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "common/raw_frame.h"
+#include "services/mqtt_client.h"
+#include "sparkplug/edge_node.h"
+
+namespace pelm::plant {
+
+// A station's link to the plant's broker, run by a thread of its own so
+// that the station never waits on the network: it connects, is born, sends
+// what waits in the outbox and connects again after a loss, blocking in
+// poll() between. The station only tells it what happened; every call
+// returns at once.
+class StationLink {
+ public:
+  using OutboxOpener = std::function<std::unique_ptr<sparkplug::Outbox>()>;
+  struct Retry {
+    std::chrono::milliseconds first{250};
+    std::chrono::milliseconds most{5000};
+    std::chrono::milliseconds after_refusal{10000};
+  };
+
+  // The outbox is opened in the link's thread and used only there (a
+  // database connection of its own).
+  StationLink(std::unique_ptr<MqttClient> client, OutboxOpener open_outbox, sparkplug::NodeIdentity identity,
+              sparkplug::NodeFacts facts, Retry retry);
+  StationLink(std::unique_ptr<MqttClient> client, OutboxOpener open_outbox, sparkplug::NodeIdentity identity,
+              sparkplug::NodeFacts facts)
+      : StationLink(std::move(client), std::move(open_outbox), std::move(identity), std::move(facts), Retry{}) {}
+  // Says goodbye with the node's death certificate and ends the thread.
+  ~StationLink();
+  StationLink(const StationLink&) = delete;
+  StationLink& operator=(const StationLink&) = delete;
+
+  void inspection_stored();
+  void pad_lost();
+  void pad_found();
+  void set_facts(const sparkplug::NodeFacts& facts);
+  // Only the newest frame is kept for the thread: one that is not sent
+  // before the next comes is dropped, never queued.
+  void publish_frame(const RawFrame& raw);
+
+  sparkplug::EdgeNode::Status status();
+  // Blocks until the status satisfies `holds`, at most `guard`; false when
+  // it did not.
+  bool wait_for_status(const std::function<bool(const sparkplug::EdgeNode::Status&)>& holds,
+                       std::chrono::milliseconds guard);
+
+ private:
+  struct Orders {
+    bool stop = false;
+    int stored = 0;
+    std::optional<bool> pad_up;
+    std::optional<sparkplug::NodeFacts> facts;
+    std::optional<RawFrame> frame;
+  };
+  void order(const std::function<void(Orders&)>& change);
+  void run(const OutboxOpener& open_outbox, sparkplug::NodeIdentity identity, sparkplug::NodeFacts facts);
+  // Carries out the orders; false once the link is to stop.
+  bool obey(sparkplug::EdgeNode& node);
+
+  std::unique_ptr<MqttClient> client_;
+  Retry retry_;
+  int wake_fd_ = -1;
+  std::mutex mutex_;
+  Orders orders_;
+  sparkplug::EdgeNode::Status status_;
+  std::condition_variable status_changed_;
+  std::thread thread_;
+};
+
+// The message line's words for a link that is offline; empty while online.
+std::string offline_message(const sparkplug::EdgeNode::Status& status);
+
+}  // namespace pelm::plant

@@ -1,0 +1,123 @@
+#include "plant/station_link.h"
+
+#include <gtest/gtest.h>
+
+
+#include "fakes/inspection_reports.h"
+#include "fakes/shared_outbox.h"
+#include "mqtt/mosquitto_client.h"
+#include "sparkplug/inspection_metrics.h"
+#include "support/broker_watcher.h"
+#include "support/mosquitto_broker.h"
+
+namespace pelm::plant {
+namespace {
+
+using sparkplug::MessageType;
+using testing::BrokerWatcher;
+using testing::MosquittoBroker;
+using Status = sparkplug::EdgeNode::Status;
+constexpr std::chrono::seconds kGuard{30};
+
+std::unique_ptr<StationLink> link_to(const std::string& url, SharedOutbox& outbox, std::string user = {},
+                                     std::string password = {}) {
+  BrokerAddress address = parse_broker_url(url);
+  address.user = std::move(user);
+  address.password = std::move(password);
+  StationLink::Retry quick{std::chrono::milliseconds(50), std::chrono::milliseconds(200), std::chrono::milliseconds(200)};
+  return std::make_unique<StationLink>(std::make_unique<MosquittoClient>(address), outbox.opener(),
+                                       sparkplug::NodeIdentity{"pelm", "line-3", "pad"},
+                                       sparkplug::NodeFacts{"1.0.0", "bracket@3", ""}, quick);
+}
+
+std::vector<sparkplug::InspectionReport> inspections(const BrokerWatcher& watcher) {
+  std::vector<sparkplug::InspectionReport> out;
+  for (const auto& m : watcher.of_type(MessageType::kDData)) {
+    if (sparkplug::carries_inspection(m.payload.metrics)) out.push_back(sparkplug::inspection_of(m.payload.metrics));
+  }
+  return out;
+}
+
+// An inspection decided now, as a station makes one.
+sparkplug::InspectionReport decided_now(int n) {
+  const auto now = std::chrono::system_clock::now().time_since_epoch();
+  return sample_report(n, std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+}
+
+std::size_t count_of(const BrokerWatcher& watcher, MessageType type) { return watcher.of_type(type).size(); }
+
+TEST(StationLink, AStationShowsUpWithItsBirthsAndOneDataMessagePerInspection) {
+  MosquittoBroker broker;
+  ASSERT_TRUE(broker.start()) << broker.log();
+  BrokerWatcher watcher(broker.url(), "pelm");
+  ASSERT_TRUE(watcher.start());
+  SharedOutbox outbox;
+  auto link = link_to(broker.url(), outbox);
+  ASSERT_TRUE(link->wait_for_status([](const Status& s) { return s.online; }, kGuard)) << link->status().problem;
+  const auto sent = decided_now(1);
+  outbox.add(sent);
+  link->inspection_stored();
+  ASSERT_TRUE(watcher.wait_until([&](const auto&) { return inspections(watcher).size() == 1; }));
+  EXPECT_EQ(inspections(watcher).at(0), sent);
+  EXPECT_EQ(count_of(watcher, MessageType::kNBirth), 1U);
+  EXPECT_EQ(count_of(watcher, MessageType::kDBirth), 1U);
+  EXPECT_TRUE(link->wait_for_status([](const Status& s) { return s.waiting == 0; }, kGuard));
+
+  link.reset();  // a goodbye: the death certificate comes all the same
+  ASSERT_TRUE(watcher.wait_until([&](const auto&) { return count_of(watcher, MessageType::kNDeath) == 1; }));
+}
+
+TEST(StationLink, InspectionsMadeWhileTheBrokerIsAwayArriveLaterInOrderOnceEach) {
+  MosquittoBroker broker;
+  ASSERT_TRUE(broker.start()) << broker.log();
+  BrokerWatcher watcher(broker.url(), "pelm");
+  ASSERT_TRUE(watcher.start());
+  SharedOutbox outbox;
+  auto link = link_to(broker.url(), outbox);
+  ASSERT_TRUE(link->wait_for_status([](const Status& s) { return s.online; }, kGuard));
+  outbox.add(decided_now(1));
+  link->inspection_stored();
+  ASSERT_TRUE(watcher.wait_until([&](const auto&) { return inspections(watcher).size() == 1; }));
+
+  broker.stop();
+  ASSERT_TRUE(link->wait_for_status([](const Status& s) { return !s.online; }, kGuard));
+  for (int n = 2; n <= 4; ++n) {
+    outbox.add(decided_now(n));
+    link->inspection_stored();
+  }
+  ASSERT_TRUE(link->wait_for_status([](const Status& s) { return s.waiting == 3; }, kGuard));
+  EXPECT_NE(offline_message(link->status()).find("3 inspections wait"), std::string::npos)
+      << offline_message(link->status());
+
+  ASSERT_TRUE(broker.start()) << broker.log();
+  ASSERT_TRUE(watcher.wait_until([&](const auto&) { return inspections(watcher).size() >= 4; }));
+  ASSERT_TRUE(link->wait_for_status([](const Status& s) { return s.online && s.waiting == 0; }, kGuard));
+  std::vector<std::string> parts;
+  for (const auto& r : inspections(watcher)) parts.push_back(r.part_id);
+  EXPECT_EQ(parts, (std::vector<std::string>{"P1", "P2", "P3", "P4"}));
+
+  // The first went out live; the three that waited are marked historical.
+  const auto data = watcher.of_type(MessageType::kDData);
+  ASSERT_EQ(data.size(), 4U);
+  for (std::size_t i = 0; i < data.size(); ++i) EXPECT_EQ(sparkplug::is_historical(data[i].payload.metrics), i > 0) << i;
+}
+
+TEST(StationLink, ARefusedLoginIsSaidPlainlyAndTheStationGoesOnOffline) {
+  MosquittoBroker broker(MosquittoBroker::Login{"line-3", "right"});
+  ASSERT_TRUE(broker.start()) << broker.log();
+  SharedOutbox outbox;
+  auto link = link_to(broker.url(), outbox, "line-3", "wrong");
+  ASSERT_TRUE(link->wait_for_status([](const Status& s) { return s.problem.find("refused") != std::string::npos; },
+                                    kGuard))
+      << link->status().problem;
+  outbox.add(decided_now(1));
+  link->inspection_stored();
+  ASSERT_TRUE(link->wait_for_status([](const Status& s) { return s.waiting == 1; }, kGuard));
+  const std::string message = offline_message(link->status());
+  EXPECT_NE(message.find("refused the connection"), std::string::npos) << message;
+  EXPECT_NE(message.find("not authori"), std::string::npos) << message;
+  EXPECT_EQ(message.find("wrong"), std::string::npos) << message;
+}
+
+}  // namespace
+}  // namespace pelm::plant

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "sparkplug/inspection_report.h"
+
+namespace pelm::sparkplug {
+
+// The inspections a station has stored that the broker has not yet taken,
+// kept where the station keeps its history so that they outlive the
+// program. Keys grow with the order the inspections were made in.
+class Outbox {
+ public:
+  struct Entry {
+    std::int64_t key = 0;
+    InspectionReport report;
+  };
+
+  virtual ~Outbox() = default;
+  // The oldest waiting inspections with keys above `after`, at most `limit`.
+  virtual std::vector<Entry> waiting(std::int64_t after, std::size_t limit) = 0;
+  // The broker has the inspection: it waits no more.
+  virtual void mark_sent(std::int64_t key) = 0;
+  virtual std::size_t count_waiting() = 0;
+};
+
+}  // namespace pelm::sparkplug

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/temp_folder.h"
+
+namespace pelm::testing {
+
+// A server program the test starts itself (a broker, a database), its
+// standard output and error read by a thread of their own into a log, so
+// that the server never stalls on a full pipe and the test can wait for a
+// line it prints.
+class ServerProcess {
+ public:
+  // argv[0] is looked up on PATH.
+  explicit ServerProcess(std::vector<std::string> argv);
+  ~ServerProcess();
+  ServerProcess(const ServerProcess&) = delete;
+  ServerProcess& operator=(const ServerProcess&) = delete;
+
+  // Blocks until the log holds `text` (false when the program ended first,
+  // or after a guard of 60 s).
+  bool wait_for(const std::string& text);
+  // Sends `sig` and waits for the end; returns the exit status, or 128 +
+  // the signal that ended it.
+  int stop(int sig);
+  std::string log();
+  bool running();
+
+ private:
+  void read_output(int fd);
+
+  pid_t pid_ = -1;
+  std::thread reader_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::string log_;
+  bool ended_ = false;
+};
+
+// Runs `argv` to its end; returns its exit status and puts what it printed in
+// `output`.
+int run_to_end(std::vector<std::string> argv, std::string* output = nullptr);
+
+// A TCP port on 127.0.0.1 that nothing listened on a moment ago.
+int free_loopback_port();
+
+}  // namespace pelm::testing
