@@ -40,7 +40,8 @@ message(STATUS "Python module: ${PELM_PYTHON_EXECUTABLE} ${Python_VERSION}, nump
 
 # The module carries its own copy of the layers, so they are built
 # position-independent.
-set(PELM_PYTHON_LAYERS common screen services system files serial storage json sensor inspect help view control sim)
+set(PELM_PYTHON_LAYERS common screen services system files serial storage json sensor inspect help view control sim
+    station history)
 if(PELM_HDF5_BUILT)
   list(APPEND PELM_PYTHON_LAYERS hdf5)
 endif()
@@ -56,7 +57,7 @@ endif()
 # module's share of the program again at link time.
 pybind11_add_module(pelm_python MODULE NO_EXTRAS ${PELM_PYTHON_SOURCES})
 set_target_properties(pelm_python PROPERTIES OUTPUT_NAME _pelm LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/python/pelm)
-target_link_libraries(pelm_python PRIVATE pelm_control pelm_sim pelm_serial pelm_files pelm_system)
+target_link_libraries(pelm_python PRIVATE pelm_control pelm_sim pelm_serial pelm_files pelm_system pelm_history)
 # Part of the whole build (make test, make install, make package), not of
 # make build: the program does not need it to run.
 if(PELM_HDF5_BUILT)
@@ -99,8 +100,9 @@ set(CPACK_DEBIAN_PYTHON_DESCRIPTION
 The pelm module takes frames from the PELM tactile sensor (16 by 10
 force-sensing elements on a serial line, or its simulated sensor) as numpy
 arrays, reads and writes recordings and frame files, computes contact area,
-comparison and edge figures on the program's own code, and exports
-recordings as HDF5 files.")
+comparison and edge figures on the program's own code, makes references and
+judges parts against them as the inspection station does, reads the
+station's history as arrays, and exports recordings as HDF5 files.")
 
 # The tests: pytest from Debian, run by ctest with the built package first
 # on the path.

@@ -5,7 +5,9 @@ installed) on the same recording of 100,000 frames, side by side.
     PYTHONPATH=build/python /usr/bin/python3 python/bench/bench_read_recording.py [FRAMES]
 
 loadtxt and read_csv are given the easier task: the 160 values only, the
-time column left out; read_recording parses the times too.
+time column left out; read_recording parses the times too. Each is timed
+REPEATS times (the file in the page cache from the first) and its best
+time is shown, so that a busy machine's moments weigh on neither.
 """
 
 import os
@@ -18,10 +20,17 @@ import numpy as np
 import pelm
 
 
+REPEATS = 5
+
+
 def timed(read):
-    start = time.perf_counter()
-    result = read()
-    return time.perf_counter() - start, result
+    best, result = None, None
+    for _ in range(REPEATS):
+        start = time.perf_counter()
+        result = read()
+        took = time.perf_counter() - start
+        best = took if best is None else min(best, took)
+    return best, result
 
 
 def main(count):

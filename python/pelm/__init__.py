@@ -28,6 +28,16 @@ The program's figures, computed by its own code in single precision
     pelm.compare(good, new, tolerance=5)     # the menu's verdict, 5 %
     pelm.edge(frame)                         # angle (degrees), offset (inches)
 
+The inspection station (as ``pelm reference``, ``pelm inspect`` and
+``pelm history``)::
+
+    reference = pelm.Reference.build("bracket", good_frames, tolerance=5)
+    decision = pelm.inspect(reference, frame)   # verdict, reasons, figures
+    reference = pelm.Reference.stored("pelm.db", "bracket@3")
+    with pelm.History("pelm.db") as history:
+        fails = history.inspections(since="2026-12-22", verdict="fail")
+        fails.time, fails.contact_area, fails.frames
+
 HDF5 (as ``pelm export``)::
 
     pelm.export("pelm-20261222-140307.csv", "session.h5")
@@ -45,25 +55,33 @@ import numpy as np
 
 from . import _pelm
 from ._errors import DeviceError, Error, FileError, RecordingError
+from ._station import Decision, History, Inspections, Limits, MeanSpread, Reference, inspect
 
 __all__ = [
     "ELEMENT_AREA_SQUARE_INCHES",
     "ELEMENT_PITCH_INCHES",
     "COLUMNS",
     "Comparison",
+    "Decision",
     "DeviceError",
     "Edge",
     "Error",
     "FileError",
     "Frame",
+    "History",
+    "Inspections",
+    "Limits",
+    "MeanSpread",
     "Recording",
     "RecordingError",
+    "Reference",
     "ROWS",
     "Sensor",
     "compare",
     "contact_area",
     "edge",
     "export",
+    "inspect",
     "read_frame_file",
     "read_recording",
     "write_frame_file",

@@ -9,6 +9,13 @@ from ._errors import DeviceError as DeviceError
 from ._errors import Error as Error
 from ._errors import FileError as FileError
 from ._errors import RecordingError as RecordingError
+from ._station import Decision as Decision
+from ._station import History as History
+from ._station import Inspections as Inspections
+from ._station import Limits as Limits
+from ._station import MeanSpread as MeanSpread
+from ._station import Reference as Reference
+from ._station import inspect as inspect
 
 __version__: str
 ROWS: int

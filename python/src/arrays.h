@@ -28,5 +28,10 @@ py::array frame_array(const Frame& frame);
 // A (16, 10) array of numbers as a frame; raises ValueError for another
 // shape and for a value that is not finite.
 Frame frame_of_array(const py::array& values);
+// A (16, 10) array, or a stack (N, 16, 10), of values a sensor sends:
+// raises ValueError for another shape and for a value that is no whole
+// number 0..255, naming its row and column as the program does.
+RawFrame raw_frame_of_array(const py::array& values);
+std::vector<RawFrame> raw_frames_of_array(const py::array& values);
 
 }  // namespace pelm::python

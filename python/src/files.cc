@@ -2,8 +2,10 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -41,9 +43,25 @@ struct RecordingColumns {
   std::vector<std::int16_t> offsets;
 };
 
+// The frames a recording of this size can hold at most (each line at
+// least its time and 160 one-digit values), held to a bound: room made for
+// them at once is only claimed as it is filled, and saves growing the
+// columns, a copy each time, while a long recording is read.
+std::size_t most_frames_in(const std::string& path) {
+  constexpr std::uintmax_t kShortestLine = 29 + 2 * Frame::kDataCells + 1;
+  constexpr std::uintmax_t kMostRoomMade = 1'000'000;
+  std::error_code unknown;
+  const std::uintmax_t bytes = std::filesystem::file_size(path, unknown);
+  return unknown ? 0 : static_cast<std::size_t>(std::min(bytes / kShortestLine, kMostRoomMade));
+}
+
 RecordingColumns read_columns(const std::string& path) {
   PosixFileSystem files;
   RecordingColumns columns;
+  const std::size_t room = most_frames_in(path);
+  columns.times.reserve(room);
+  columns.values.reserve(room * Frame::kDataCells);
+  columns.offsets.reserve(room);
   try {
     RecordingReader reader(files, path);
     while (const std::optional<RecordedFrame> frame = reader.next()) {

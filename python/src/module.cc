@@ -1,6 +1,6 @@
 // The native part of the pelm package: the program's own code for the
-// sensor's line, its files and its figures. The package (pelm/__init__.py)
-// gives it its Python face.
+// sensor's line, its files, its figures and the inspection station. The
+// package (pelm/__init__.py) gives it its Python face.
 #include <pybind11/pybind11.h>
 
 #include "errors.h"
@@ -9,6 +9,7 @@ namespace pelm::python {
 void bind_sensor(pybind11::module_& module);
 void bind_files(pybind11::module_& module);
 void bind_figures(pybind11::module_& module);
+void bind_station(pybind11::module_& module);
 #ifdef PELM_HAVE_HDF5
 void bind_hdf5(pybind11::module_& module);
 #endif
@@ -22,6 +23,7 @@ PYBIND11_MODULE(_pelm, module) {
   bind_sensor(module);
   bind_files(module);
   bind_figures(module);
+  bind_station(module);
 #ifdef PELM_HAVE_HDF5
   bind_hdf5(module);
 #else

@@ -71,14 +71,7 @@ RawFrame frame_from(const std::string& file, StationServices& services) {
 }
 
 station::Reference stored_reference(const std::string& key_text, StationServices& services) {
-  const station::ReferenceKey key = station::parse_reference_key(key_text);
-  std::optional<station::Reference> found = services.history.reference(key);
-  if (!found) {
-    throw Error(kFileNotFound, ErrorDetail{"no reference", station::key_text(key), ErrorDetail::Subject::kNone,
-                                           "the history has none of that name and version",
-                                           "pelm reference list shows those there are"});
-  }
-  return *found;
+  return station::stored_reference(services.history, key_text);
 }
 
 std::vector<std::string> outcome_lines(const std::string& headline, const station::Decision& decision,

@@ -58,4 +58,9 @@ class HistoryStore {
   virtual std::vector<VersionStats> stats(const HistoryFilter& filter) = 0;
 };
 
+// The reference "NAME" (its newest version) or "NAME@VERSION" names in the
+// store. Raises ReferenceError for a key that is none, and pelm::Error
+// (file not found) naming the key when the store has no such reference.
+Reference stored_reference(HistoryStore& store, const std::string& key_text);
+
 }  // namespace pelm::station

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "common/outside_text.h"
+#include "storage/recording_values.h"
 
 namespace pelm {
 namespace {
@@ -28,19 +29,6 @@ std::string_view without_cr(std::string_view line) {
   return line;
 }
 
-// Exactly `width` decimal digits at `pos`; nothing when they are not there.
-std::optional<int> digits_at(std::string_view text, std::size_t pos, std::size_t width) {
-  if (pos + width > text.size()) return std::nullopt;
-  int value = 0;
-  for (std::size_t i = pos; i < pos + width; ++i) {
-    if (text[i] < '0' || text[i] > '9') return std::nullopt;
-    value = value * 10 + (text[i] - '0');
-  }
-  return value;
-}
-
-bool has_at(std::string_view text, std::size_t pos, char c) { return pos < text.size() && text[pos] == c; }
-
 // A raw value: one to three digits, 0..255.
 std::optional<std::uint8_t> raw_value(std::string_view field) {
   unsigned value = 0;
@@ -58,42 +46,22 @@ std::string cell_name(std::size_t k) {
 // A line that is a frame, read in one pass without splitting it first;
 // nothing for any line that is not, whose fault the full reading tells.
 std::optional<RecordedFrame> quick_frame(std::string_view line, bool calibrated) {
-  const std::size_t comma = line.find(',');
-  if (comma == std::string_view::npos) return std::nullopt;
-  const std::optional<LocalTime> time = parse_timestamp(line.substr(0, comma));
+  constexpr std::size_t kStampLength = 29;  // 2026-12-22T14:03:07.123+01:00
+  if (line.size() <= kStampLength || line[kStampLength] != ',') return std::nullopt;
+  const std::optional<LocalTime> time = parse_timestamp(line.substr(0, kStampLength));
   if (!time) return std::nullopt;
   RecordedFrame frame;
   frame.time = *time;
-  const char* at = line.data() + comma + 1;
-  const char* const end = line.data() + line.size();
-  const auto digit = [&](unsigned& d) { return at < end && (d = static_cast<unsigned>(*at - '0')) <= 9; };
-  for (std::size_t k = 0; k < Frame::kDataCells; ++k) {
-    unsigned value = 0;
-    unsigned d = 0;
-    if (!digit(value)) return std::nullopt;
-    ++at;
-    if (digit(d)) {
-      value = value * 10 + d;
-      ++at;
-      if (digit(d)) {
-        value = value * 10 + d;
-        ++at;
-        if (digit(d) || value > 255) return std::nullopt;
-      }
-    }
-    frame.values[k] = static_cast<std::uint8_t>(value);
-    if (k + 1 == Frame::kDataCells) {
-      if (!calibrated) return at == end ? std::optional<RecordedFrame>(frame) : std::nullopt;
-      if (at == end || *at != ',') return std::nullopt;
-      const std::string_view id(at + 1, static_cast<std::size_t>(end - at - 1));
-      if (!is_calibration_id(id)) return std::nullopt;
-      frame.calibration = std::string(id);
-      return frame;
-    }
-    if (at == end || *at != ',') return std::nullopt;
-    ++at;
+  std::string_view values = line.substr(kStampLength + 1);
+  if (calibrated) {
+    // The id after the last comma, the values before it.
+    const std::size_t comma = values.rfind(',');
+    if (comma == std::string_view::npos || !is_calibration_id(values.substr(comma + 1))) return std::nullopt;
+    frame.calibration = std::string(values.substr(comma + 1));
+    values = values.substr(0, comma);
   }
-  return std::nullopt;
+  if (!read_frame_values(values, frame.values)) return std::nullopt;
+  return frame;
 }
 
 // The fields of a line, the first kFields of them kept, all counted: a
@@ -146,19 +114,26 @@ std::string timestamp_text(const LocalTime& time) {
 
 // YYYY-MM-DDTHH:MM:SS.mmm+HH:MM, every field at its place and width.
 std::optional<LocalTime> parse_timestamp(std::string_view text) {
-  if (text.size() != 29 || !has_at(text, 4, '-') || !has_at(text, 7, '-') || !has_at(text, 10, 'T') ||
-      !has_at(text, 13, ':') || !has_at(text, 16, ':') || !has_at(text, 19, '.') || !has_at(text, 26, ':') ||
-      !(has_at(text, 23, '+') || has_at(text, 23, '-'))) {
-    return std::nullopt;
+  constexpr std::string_view kForm = "0000-00-00T00:00:00.000+00:00";  // '0' where a digit goes
+  constexpr std::size_t kSign = 23;
+  if (text.size() != kForm.size()) return std::nullopt;
+  for (std::size_t i = 0; i < kForm.size(); ++i) {
+    const bool fits = kForm[i] == '0' ? text[i] >= '0' && text[i] <= '9'
+                      : i == kSign    ? text[i] == '+' || text[i] == '-'
+                                      : text[i] == kForm[i];
+    if (!fits) return std::nullopt;
   }
-  const auto y = digits_at(text, 0, 4), mo = digits_at(text, 5, 2), d = digits_at(text, 8, 2);
-  const auto h = digits_at(text, 11, 2), mi = digits_at(text, 14, 2), s = digits_at(text, 17, 2);
-  const auto ms = digits_at(text, 20, 3), oh = digits_at(text, 24, 2), om = digits_at(text, 27, 2);
-  if (!y || !mo || !d || !h || !mi || !s || !ms || !oh || !om) return std::nullopt;
-  const year_month_day date{year(*y), month(static_cast<unsigned>(*mo)), day(static_cast<unsigned>(*d))};
-  if (!date.ok() || *h > 23 || *mi > 59 || *s > 59 || *oh > 23 || *om > 59) return std::nullopt;
-  const minutes offset = (has_at(text, 23, '-') ? -1 : 1) * (hours(*oh) + minutes(*om));
-  const auto local = sys_days(date) + hours(*h) + minutes(*mi) + seconds(*s) + milliseconds(*ms);
+  const auto number = [&](std::size_t pos, std::size_t width) {
+    int value = 0;
+    for (std::size_t i = pos; i < pos + width; ++i) value = value * 10 + (text[i] - '0');
+    return value;
+  };
+  const int y = number(0, 4), mo = number(5, 2), d = number(8, 2), h = number(11, 2), mi = number(14, 2);
+  const int s = number(17, 2), ms = number(20, 3), oh = number(24, 2), om = number(27, 2);
+  const year_month_day date{year(y), month(static_cast<unsigned>(mo)), day(static_cast<unsigned>(d))};
+  if (!date.ok() || h > 23 || mi > 59 || s > 59 || oh > 23 || om > 59) return std::nullopt;
+  const minutes offset = (text[kSign] == '-' ? -1 : 1) * (hours(oh) + minutes(om));
+  const auto local = sys_days(date) + hours(h) + minutes(mi) + seconds(s) + milliseconds(ms);
   return LocalTime{local - offset, offset};
 }
 

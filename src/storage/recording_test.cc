@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <random>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "common/error.h"
+#include "common/outside_text.h"
 #include "fakes/fake_file_system.h"
 #include "support/test_support.h"
 
@@ -208,6 +212,86 @@ TEST(Recording, ProblemsAreToldInWords) {
   EXPECT_EQ(problem(line), "the value of r16c10, '\\x1b]52;c;eA==\\x07', is no whole number 0..255");
   line = line_with("\xc2\x9b" "2J", "9");
   EXPECT_EQ(problem(line), "'\\u009b2J' is no time of the form 2026-12-22T14:03:07.123+01:00");
+}
+
+// How a line reads by the rules, split at every comma: the frame, or the
+// words of what is wrong (what the line holds quoted with its controls
+// spelt out).
+std::variant<RecordedFrame, std::string> by_the_rules(std::string line, bool calibrated) {
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  std::vector<std::string> fields{""};
+  for (const char c : line) {
+    if (c == ',') {
+      fields.emplace_back();
+    } else {
+      fields.back() += c;
+    }
+  }
+  if (fields.size() != (calibrated ? 162U : 161U)) {
+    return std::string(calibrated ? "a frame has a time, 160 values and a calibration" : "a frame has a time and 160 values") +
+           ", this line has " + std::to_string(fields.size()) + " fields";
+  }
+  RecordedFrame frame;
+  const std::optional<LocalTime> time = parse_timestamp(fields[0]);
+  if (!time) return "'" + escape_controls(fields[0]) + "' is no time of the form 2026-12-22T14:03:07.123+01:00";
+  frame.time = *time;
+  for (std::size_t k = 0; k < 160; ++k) {
+    const std::string& field = fields[k + 1];
+    bool digits = !field.empty() && field.size() <= 3;
+    for (const char c : field) digits = digits && c >= '0' && c <= '9';
+    if (!digits || std::stoi(field) > 255) {
+      return "the value of r" + std::to_string(k / 10 + 1) + "c" + std::to_string(k % 10 + 1) + ", '" +
+             escape_controls(field) + "', is no whole number 0..255";
+    }
+    frame.values[k] = static_cast<std::uint8_t>(std::stoi(field));
+  }
+  if (calibrated) {
+    const std::string& id = fields[161];
+    bool hex = id.size() <= 16;
+    for (const char c : id) hex = hex && ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'));
+    if (!hex) return "'" + escape_controls(id) + "' is no calibration id";
+    frame.calibration = id;
+  }
+  return frame;
+}
+
+// Lines of values of one, two and three digits in runs and at random, runs
+// of zeros starting on either byte, with and without a calibration id, each
+// changed at every byte (another digit, a comma, a byte that is neither,
+// one taken out, one put in), read as the rules say: the same frame, or the
+// same words.
+TEST(Recording, EveryLineReadsAsTheRulesSay) {
+  std::mt19937 random(3);
+  std::vector<std::string> lines;
+  const auto frame_line = [&](const std::function<int(std::size_t)>& value) {
+    RecordedFrame frame{kWinter, {}};
+    for (std::size_t k = 0; k < frame.values.size(); ++k) frame.values[k] = static_cast<std::uint8_t>(value(k));
+    lines.push_back(recording_line(frame));
+  };
+  frame_line([](std::size_t) { return 0; });
+  frame_line([](std::size_t) { return 255; });
+  frame_line([](std::size_t k) { return k == 0 ? 10 : 0; });  // zeros a byte later
+  frame_line([](std::size_t k) { return k >= 60 && k < 100 ? 100 + k : 0; });
+  for (int n = 0; n < 20; ++n) frame_line([&](std::size_t) { return static_cast<int>(random() % (n % 2 == 0 ? 256 : 41)); });
+  const std::string changes[] = {"0", "9", ",", "a", " ", "\x80", "\r", "-"};
+  for (const bool calibrated : {false, true}) {
+    SCOPED_TRACE(calibrated ? "calibrated" : "without a calibration");
+    std::vector<std::string> cases;
+    for (std::string line : lines) {
+      if (calibrated) line += random() % 2 == 0 ? ",5f0c1d2e3a4b6978" : ",0";
+      cases.push_back(line);
+      for (std::size_t at = 0; at < line.size(); at += 1 + random() % 3) {
+        for (const std::string& change : changes) cases.push_back(line.substr(0, at) + change + line.substr(at + 1));
+        cases.push_back(line.substr(0, at) + line.substr(at + 1));
+        cases.push_back(line.substr(0, at) + changes[random() % std::size(changes)] + line.substr(at));
+      }
+      cases.push_back(line + ",0");
+      cases.push_back(line + "\r");
+    }
+    for (const std::string& line : cases) {
+      EXPECT_EQ(parse_recording_line(line, calibrated), by_the_rules(line, calibrated)) << line;
+    }
+  }
 }
 
 TEST(Recording, FileErrorsCarryTheirCodes) {
