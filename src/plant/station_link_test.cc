@@ -78,6 +78,9 @@ TEST(StationLink, InspectionsMadeWhileTheBrokerIsAwayArriveLaterInOrderOnceEach)
   outbox.add(decided_now(1));
   link->inspection_stored();
   ASSERT_TRUE(watcher.wait_until([&](const auto&) { return inspections(watcher).size() == 1; }));
+  // Acknowledged before the broker goes: one still unacknowledged would be
+  // sent again, as QoS 1 allows, and the collector would take it once by its uid.
+  ASSERT_TRUE(link->wait_for_status([](const Status& s) { return s.waiting == 0; }, kGuard));
 
   broker.stop();
   ASSERT_TRUE(link->wait_for_status([](const Status& s) { return !s.online; }, kGuard));
