@@ -1,6 +1,6 @@
 #include <benchmark/benchmark.h>
 
-#include "terminal/braille.h"
+#include "terminal_graphics/braille.h"
 #include "screen/graphics.h"
 #include "screen/screen.h"
 #include "random_frame.h"

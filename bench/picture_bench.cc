@@ -13,9 +13,9 @@
 #include "bench_support.h"
 #include "screen/graphics.h"
 #include "picture/screen_renderer.h"
-#include "terminal/graphics_query.h"
-#include "terminal/image.h"
-#include "terminal/picture.h"
+#include "terminal_graphics/graphics_query.h"
+#include "terminal_graphics/image.h"
+#include "terminal_graphics/picture.h"
 #include "random_frame.h"
 #include "view/relief.h"
 

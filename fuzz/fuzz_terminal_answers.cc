@@ -10,8 +10,8 @@
 #include <string_view>
 
 #include "fuzz_input.h"
-#include "terminal/graphics_query.h"
-#include "terminal/picture.h"
+#include "terminal_graphics/graphics_query.h"
+#include "terminal_graphics/picture.h"
 #include "terminal/query.h"
 
 namespace {

@@ -18,7 +18,7 @@
 
 #include "common/error.h"
 #include "picture/bitmap_font.h"
-#include "terminal/braille.h"
+#include "terminal_graphics/braille.h"
 #include "system/exit_cleanup.h"
 #include "system/write_all.h"
 #include "terminal/check.h"

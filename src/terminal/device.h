@@ -15,7 +15,7 @@
 #include "terminal/message_line.h"
 #include "terminal/output.h"
 #include "terminal/colours.h"
-#include "terminal/picture.h"
+#include "terminal_graphics/picture.h"
 
 struct screen;  // a curses terminal
 

@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "terminal/exchange.h"
+#include "terminal_graphics/exchange.h"
 
 namespace pelm {
 namespace {

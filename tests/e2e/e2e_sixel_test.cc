@@ -11,8 +11,8 @@
 #include <thread>
 
 #include "picture/screen_renderer.h"
-#include "terminal/graphics_query.h"
-#include "terminal/image.h"
+#include "terminal_graphics/graphics_query.h"
+#include "terminal_graphics/image.h"
 #include "support/program_screens.h"
 #include "support/x_display.h"
 

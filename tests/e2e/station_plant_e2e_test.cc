@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <fstream>
 #include <set>
 
@@ -114,13 +116,24 @@ TEST_F(StationPlant, InspectionsGoOutAsStoredAndThoseMadeWhileTheBrokerWasAwayFo
   run = inspect(broker.url(), "good-3.dat", "C1");
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
-  ASSERT_TRUE(watcher.wait_until([&](const auto&) { return inspections(watcher).size() >= 6; }));
+  // QoS 1 delivers at least once: a message whose acknowledgement was lost
+  // in the broker's restart comes again, and the collector takes it once by
+  // its id. Each inspection's first delivery is what is checked here.
   std::vector<std::string> parts;
   std::vector<bool> historical;
-  for (const auto& m : inspections(watcher)) {
-    parts.push_back(sparkplug::inspection_of(m.payload.metrics).part_id);
-    historical.push_back(sparkplug::is_historical(m.payload.metrics));
-  }
+  const auto first_deliveries = [&] {
+    parts.clear();
+    historical.clear();
+    for (const auto& m : inspections(watcher)) {
+      const std::string part = sparkplug::inspection_of(m.payload.metrics).part_id;
+      if (std::find(parts.begin(), parts.end(), part) != parts.end()) continue;
+      parts.push_back(part);
+      historical.push_back(sparkplug::is_historical(m.payload.metrics));
+    }
+    return parts.size();
+  };
+  ASSERT_TRUE(watcher.wait_until([&](const auto&) { return first_deliveries() >= 6; }));
+  first_deliveries();
   EXPECT_EQ(parts, (std::vector<std::string>{"A1", "A2", "B1", "B2", "B3", "C1"}));
   EXPECT_EQ(historical, (std::vector<bool>{false, false, true, true, true, false}));
   EXPECT_EQ(history::SqliteHistoryStore(db()).count_waiting_for_plant(), 0U);

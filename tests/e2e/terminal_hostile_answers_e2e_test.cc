@@ -9,7 +9,7 @@
 #include <string>
 
 #include "support/pty_program.h"
-#include "terminal/graphics_query.h"
+#include "terminal_graphics/graphics_query.h"
 #include "terminal/query.h"
 
 namespace pelm::testing {

@@ -1,4 +1,4 @@
-#include "terminal/picture.h"
+#include "terminal_graphics/picture.h"
 
 #include <unistd.h>
 
@@ -8,7 +8,7 @@
 #include <cstdlib>
 
 #include "picture/screen_renderer.h"
-#include "terminal/image.h"
+#include "terminal_graphics/image.h"
 
 namespace pelm {
 namespace {

@@ -1,4 +1,4 @@
-#include "terminal/graphics_query.h"
+#include "terminal_graphics/graphics_query.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>

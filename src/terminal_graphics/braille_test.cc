@@ -1,4 +1,4 @@
-#include "terminal/braille.h"
+#include "terminal_graphics/braille.h"
 
 #include <gtest/gtest.h>
 

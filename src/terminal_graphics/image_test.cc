@@ -1,4 +1,4 @@
-#include "terminal/image.h"
+#include "terminal_graphics/image.h"
 
 #include <gtest/gtest.h>
 #include <sixel.h>

@@ -1,4 +1,4 @@
-#include "terminal/exchange.h"
+#include "terminal_graphics/exchange.h"
 
 #include <poll.h>
 #include <termios.h>

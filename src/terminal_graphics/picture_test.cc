@@ -1,9 +1,9 @@
-#include "terminal/picture.h"
+#include "terminal_graphics/picture.h"
 
 #include <gtest/gtest.h>
 
 #include "picture/screen_renderer.h"
-#include "terminal/image.h"
+#include "terminal_graphics/image.h"
 
 namespace pelm {
 namespace {

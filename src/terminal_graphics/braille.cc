@@ -1,4 +1,4 @@
-#include "terminal/braille.h"
+#include "terminal_graphics/braille.h"
 
 namespace pelm {
 namespace {

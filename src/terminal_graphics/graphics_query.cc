@@ -1,4 +1,4 @@
-#include "terminal/graphics_query.h"
+#include "terminal_graphics/graphics_query.h"
 
 #include <sys/ioctl.h>
 
@@ -6,7 +6,7 @@
 #include <charconv>
 #include <vector>
 
-#include "terminal/exchange.h"
+#include "terminal_graphics/exchange.h"
 
 namespace pelm {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "picture/bitmap_font.h"
 #include "screen/screen.h"
-#include "terminal/graphics_query.h"
+#include "terminal_graphics/graphics_query.h"
 
 namespace pelm {
 
