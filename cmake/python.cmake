@@ -29,7 +29,7 @@ endif()
 
 # The component the program's own files are installed as; it keeps the
 # package's name.
-set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME pelm)
+set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME core)
 
 if(NOT PELM_PYTHON_BUILT)
   message(STATUS "Python module: not built (PELM_PYTHON=${PELM_PYTHON})")
@@ -84,11 +84,9 @@ set(PELM_PYTHON_INSTALL_DIR ${PELM_PYTHON_DEFAULT_DIR} CACHE STRING "Where the p
 install(TARGETS pelm_python LIBRARY DESTINATION ${PELM_PYTHON_INSTALL_DIR}/pelm COMPONENT python)
 install(FILES ${PELM_PYTHON_PACKAGE} DESTINATION ${PELM_PYTHON_INSTALL_DIR}/pelm COMPONENT python)
 
-# Two packages: pelm, and python3-pelm with the module. The module holds
-# its own copy of the program's code, so it needs only Python and numpy.
-set(CPACK_DEB_COMPONENT_INSTALL ON)
-set(CPACK_COMPONENTS_ALL pelm python)
-set(CPACK_DEBIAN_PELM_PACKAGE_NAME pelm)
+# The package python3-pelm with the module (cmake/install.cmake adds it to
+# the packages). The module holds its own copy of the program's code, so it
+# needs only Python and numpy.
 set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-pelm)
 set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
 set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
