@@ -51,7 +51,8 @@ class ProgramOnPty {
     std::filesystem::remove_all(folder_);
   }
 
-  void type(std::string_view keys) { static_cast<void>(::write(master_, keys.data(), keys.size())); }
+  // Keys that cannot be written show as a wait that fails.
+  void type(std::string_view keys) { [[maybe_unused]] const ssize_t sent = ::write(master_, keys.data(), keys.size()); }
   // Waits for `text` in what arrives after the last text waited for.
   bool wait_for(std::string_view text) {
     std::unique_lock lock(mutex_);

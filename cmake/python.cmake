@@ -53,11 +53,14 @@ file(GLOB PELM_PYTHON_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/python/src/*
 if(NOT PELM_HDF5_BUILT)
   list(FILTER PELM_PYTHON_SOURCES EXCLUDE REGEX "/hdf5\\.cc$")
 endif()
-pybind11_add_module(pelm_python MODULE ${PELM_PYTHON_SOURCES})
+# Without pybind11's extras: its link-time optimisation would compile the
+# module's share of the program again at link time.
+pybind11_add_module(pelm_python MODULE NO_EXTRAS ${PELM_PYTHON_SOURCES})
 set_target_properties(pelm_python PROPERTIES OUTPUT_NAME _pelm LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/python/pelm)
-target_link_libraries(pelm_python PRIVATE pelm_control pelm_sim pelm_serial pelm_files pelm_system pelm_history pelm_calibration)
-# Built with the program, so that an install or a package of it finds it.
-add_dependencies(pelm pelm_python)
+target_link_libraries(pelm_python PRIVATE pelm_control pelm_sim pelm_serial pelm_files pelm_system pelm_history
+                      pelm_calibration)
+# Part of the whole build (make test, make install, make package), not of
+# make build: the program does not need it to run.
 if(PELM_HDF5_BUILT)
   target_link_libraries(pelm_python PRIVATE pelm_hdf5)
 endif()

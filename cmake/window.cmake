@@ -16,7 +16,7 @@ if(NOT PELM_WINDOW STREQUAL "OFF")
   if(SDL2_FOUND)
     set(PELM_WINDOW_BUILT TRUE)
   elseif(PELM_WINDOW STREQUAL "ON")
-    message(FATAL_ERROR "PELM_WINDOW is ON but SDL2 (libsdl2-dev) was not found")
+    message(FATAL_ERROR "pelm: PELM_WINDOW is ON but SDL2 is missing (Debian package libsdl2-dev; tools/deps install window)")
   endif()
 endif()
 
@@ -43,7 +43,11 @@ if(PELM_WINDOW_BUILT)
   set_property(SOURCE ${CMAKE_SOURCE_DIR}/src/window/display.cc APPEND PROPERTY
     COMPILE_DEFINITIONS PELM_WINDOW_MODULE_DIR="${CMAKE_INSTALL_FULL_LIBDIR}/pelm")
 else()
-  message(STATUS "Window display: not built (PELM_WINDOW=${PELM_WINDOW})")
+  if(PELM_WINDOW STREQUAL "OFF")
+    pelm_note("window display: not built (PELM_WINDOW=OFF)")
+  else()
+    pelm_note("window display: not built (libsdl2-dev missing)")
+  endif()
 endif()
 
 # The window's tests drive the program on an X server of their own and ask

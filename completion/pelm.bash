@@ -5,7 +5,7 @@
 # Works with plain bash too; bash-completion's helpers are used where loaded,
 # for values after "=" and ":" (by-id names can hold a colon).
 
-_pelm_commands='scan compare edge relief map ports live record export reference inspect replay-inspection history calibrate plot collect stations'
+_pelm_commands='scan compare edge relief map ports live record export reference inspect replay-inspection history station calibrate plot collect stations'
 _pelm_interactive_options='--port --simulate --log --timeout --display --graphics -h --help -V --version'
 
 # Sets cur, prev, words and cword of the caller.
@@ -79,9 +79,10 @@ _pelm_command_options() {
         record) echo "$source --timeout --log -n --frames -o --output --calibration $help" ;;
         export) echo "-o --output $help" ;;
         reference) echo "$source --timeout --log --scan --recording --add --tolerance --spreads --max-outside --spread-floor --angle-limit --offset-limit --json -o --output --db $help" ;;
-        inspect) echo "$source --timeout --log --reference --part-id --station --json --db $help" ;;
+        inspect) echo "$source --timeout --log --reference --part-id --station --json --db --mqtt --group --mqtt-ca --mqtt-cert --mqtt-key --mqtt-wait $help" ;;
         replay-inspection) echo "--reference --json --db $help" ;;
         history) echo "--since --until --reference --verdict --csv --json --stats --plot --db $help" ;;
+        station) echo "$source --timeout --log --reference --auto --part-id --station --db --display $help" ;;
         calibrate) echo "$source --timeout --log -o --output --pad --levels --frames --level --weight --scale-to-weight $help" ;;
         plot) echo "--calibration -o --output $help" ;;
         collect) echo "--mqtt --db --group --mqtt-ca --mqtt-cert --mqtt-key $help" ;;

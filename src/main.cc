@@ -142,6 +142,23 @@ struct Display {
 
 using DeviceMaker = std::function<std::unique_ptr<pelm::ConsoleDevice>(Machine&)>;
 
+// The wait of a command's loop where the screen is the window: the window
+// waits for its keys, the sensor line and the deadline itself.
+class DeviceInputWait final : public pelm::InputWait {
+ public:
+  DeviceInputWait(pelm::ConsoleDevice& device, const pelm::Screen& screen, const pelm::PolledLine& line)
+      : device_(device), screen_(screen), line_(line) {}
+  Time now() override { return std::chrono::steady_clock::now(); }
+  void wait_any(std::optional<Time> deadline, Watch watch) override {
+    device_.wait_input(screen_, deadline, watch == Watch::kKeysAndLine ? line_.descriptor() : -1);
+  }
+
+ private:
+  pelm::ConsoleDevice& device_;
+  const pelm::Screen& screen_;
+  const pelm::PolledLine& line_;
+};
+
 // Everything a run works with, built in one place from what it needs, in
 // the order the machine needs it: on the machine (the simulated sensor forked
 // first), the display where the run draws, the log, the sensor link and the
@@ -212,7 +229,9 @@ int run_chosen(pelm::Command& command) {
   using namespace pelm;
   const CommandNeeds needs = command.needs();
   DeviceMaker terminal;
-  if (needs.terminal) {
+  if (needs.terminal && needs.window) {
+    terminal = [](Machine& machine) { return make_window_device(machine.signals); };
+  } else if (needs.terminal) {
     terminal = [](Machine& machine) -> std::unique_ptr<ConsoleDevice> {
       return std::make_unique<TerminalDevice>(machine.signals, &machine.cleanup, level_shades_by_color());
     };
@@ -222,7 +241,12 @@ int run_chosen(pelm::Command& command) {
     Machine machine(needs.sensor && needs.source.simulate, needs.source.port);
     if (std::optional<CommandOutput> ended = command.prepare(machine.files)) return finish(*ended);
     Wiring wiring(machine, needs.source, terminal, false);
-    PollInputWait waits(wiring.machine.signals, wiring.keys(), wiring.machine.port);
+    PollInputWait polled(wiring.machine.signals, wiring.keys(), wiring.machine.port);
+    std::optional<DeviceInputWait> in_window;
+    if (wiring.display && wiring.display->device->waits_for_input()) {
+      in_window.emplace(*wiring.display->device, wiring.display->screen, wiring.machine.port);
+    }
+    InputWait& waits = in_window ? static_cast<InputWait&>(*in_window) : polled;
     SystemWallClock wall;
     DescriptorLines standard_output(STDOUT_FILENO, "standard output");
     Session session{
@@ -325,8 +349,9 @@ int main(int argc, char** argv) {
   // A terminal that cannot be driven, or none at all, is refused before
   // anything is drawn; a command that does not draw needs none, and a window
   // needs no terminal.
-  const bool draws_on_terminal =
-      chosen != nullptr ? chosen->command->needs().terminal : options->display != "window";
+  const bool draws_on_terminal = chosen != nullptr
+                                     ? chosen->command->needs().terminal && !chosen->command->needs().window
+                                     : options->display != "window";
   if (draws_on_terminal) {
     std::optional<std::string> refusal =
         chosen != nullptr ? no_terminal_refusal("pelm " + std::string(chosen->row->name),

@@ -57,7 +57,8 @@ class OptionBinder {
 // taken only by one that draws on it.
 struct CommandNeeds {
   bool sensor = false;
-  bool terminal = false;
+  bool terminal = false;  // it draws: on the terminal, or in the window where `window` says
+  bool window = false;    // --display window: the desktop window instead of the terminal
   Options source;  // --port or --simulate, --timeout, --log
 };
 

@@ -6,6 +6,7 @@
 #include "commands/plant_commands.h"
 #include "commands/plot_command.h"
 #include "commands/station_rows.h"
+#include "commands/station_screen_command.h"
 
 namespace pelm {
 namespace {
@@ -16,6 +17,7 @@ std::vector<CommandRow> every_row() {
   rows.push_back(record_row());
   rows.push_back(export_row());
   for (CommandRow& row : station_command_rows()) rows.push_back(std::move(row));
+  rows.push_back(station_screen_row());
   rows.push_back(calibrate_row());
   rows.push_back(plot_row());
   for (CommandRow& row : plant_command_rows()) rows.push_back(std::move(row));

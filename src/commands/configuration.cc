@@ -5,6 +5,9 @@
 #include <string_view>
 
 #include "commands/source_options.h"
+#include "common/error.h"
+#include "mqtt/broker_address.h"
+#include "sparkplug/topic.h"
 
 namespace pelm {
 namespace {
@@ -18,6 +21,34 @@ bool take_kind(std::span<const std::string_view> kinds, const std::string& value
     }
   }
   return false;
+}
+
+// A file named as from anywhere, as the calibration is.
+bool take_absolute(const std::string& value, std::string& into) {
+  if (!value.starts_with('/')) return false;
+  into = value;
+  return true;
+}
+
+bool take_broker(const std::string& value, std::string& into) {
+  try {
+    (void)parse_broker_url(value);
+  } catch (const Error&) {
+    return false;
+  }
+  into = value;
+  return true;
+}
+
+// A name as the plant sees it: a Sparkplug id, and printable without spaces
+// as the station's history keeps it.
+bool take_name(const std::string& value, std::string& into) {
+  if (value.size() > 64 || !sparkplug::valid_id(value)) return false;
+  for (const char c : value) {
+    if (c <= ' ' || c > '~') return false;
+  }
+  into = value;
+  return true;
 }
 
 }  // namespace
@@ -54,6 +85,20 @@ std::vector<ConfigKey> option_keys(Options& into) {
          into.calibration = value;
          return true;
        }},
+      // The plant link. The broker's login never lies here: the environment
+      // gives it (PELM_MQTT_USER, PELM_MQTT_PASSWORD).
+      {"mqtt", "a broker URL without a login, as in mqtt = mqtts://broker.plant:8883",
+       [&into](const std::string& value) { return take_broker(value, into.mqtt); }},
+      {"group", "a Sparkplug group id: up to 64 printable characters, no spaces, /, + or #",
+       [&into](const std::string& value) { return take_name(value, into.group); }},
+      {"mqtt_ca", "a file's absolute name, as in mqtt_ca = /etc/pelm/plant-ca.pem",
+       [&into](const std::string& value) { return take_absolute(value, into.mqtt_ca); }},
+      {"mqtt_cert", "a file's absolute name, as in mqtt_cert = /etc/pelm/station.pem",
+       [&into](const std::string& value) { return take_absolute(value, into.mqtt_cert); }},
+      {"mqtt_key", "a file's absolute name, as in mqtt_key = /etc/pelm/station.key",
+       [&into](const std::string& value) { return take_absolute(value, into.mqtt_key); }},
+      {"station", "a station name: up to 64 printable characters, no spaces, /, + or #",
+       [&into](const std::string& value) { return take_name(value, into.station); }},
   };
 }
 

@@ -32,7 +32,9 @@ TEST(Configuration, EachKeySetsItsDefaultAndTheUsersFileGoesOverTheSystems) {
   EXPECT_EQ(configured(files), Options{});
   files.files["/etc/pelm.conf"] = "port = /dev/ttyUSB0\ntimeout = 2.5\ngraphics = braille\n";
   files.files[kUserFile] =
-      "port = /dev/serial/by-id/usb-FTDI-port0\nlog = /var/log/pelm.log\ndisplay = window\ncalibration = /home/ann/pad.json\n";
+      "port = /dev/serial/by-id/usb-FTDI-port0\nlog = /var/log/pelm.log\ndisplay = window\ncalibration = /home/ann/pad.json\n"
+      "mqtt = mqtts://broker.plant:8883\ngroup = press-shop\nmqtt_ca = /etc/pelm/ca.pem\n"
+      "mqtt_cert = /etc/pelm/st.pem\nmqtt_key = /etc/pelm/st.key\nstation = line-3\n";
   Options expected;
   expected.port = "/dev/serial/by-id/usb-FTDI-port0";
   expected.timeout_seconds = 2.5;
@@ -40,6 +42,12 @@ TEST(Configuration, EachKeySetsItsDefaultAndTheUsersFileGoesOverTheSystems) {
   expected.log_file = "/var/log/pelm.log";
   expected.display = "window";
   expected.calibration = "/home/ann/pad.json";
+  expected.mqtt = "mqtts://broker.plant:8883";
+  expected.group = "press-shop";
+  expected.mqtt_ca = "/etc/pelm/ca.pem";
+  expected.mqtt_cert = "/etc/pelm/st.pem";
+  expected.mqtt_key = "/etc/pelm/st.key";
+  expected.station = "line-3";
   EXPECT_EQ(configured(files), expected);
   // PELM_PORT goes over both.
   expected.port = "/dev/ttyACM1";
@@ -59,7 +67,16 @@ TEST(Configuration, AWrongValueOfEachKeyNamesTheFileAndTheLine) {
       {"log =", "log needs a file name, not ''"},
       {"calibration = pad.json",
        "calibration needs a calibration file's absolute name, as in calibration = /home/me/pad.json, not 'pad.json'"},
-      {"simulate = yes", "unknown key 'simulate' (the keys are port, timeout, log, graphics, display, calibration)"},
+      {"mqtt = mqtt://ann:secret@broker", "mqtt needs a broker URL without a login, as in mqtt = "
+                                          "mqtts://broker.plant:8883, not 'mqtt://ann:secret@broker'"},
+      {"mqtt = broker:1883", "mqtt needs a broker URL without a login, as in mqtt = mqtts://broker.plant:8883, not "
+                             "'broker:1883'"},
+      {"group = a/b", "group needs a Sparkplug group id: up to 64 printable characters, no spaces, /, + or #, not 'a/b'"},
+      {"mqtt_key = st.key", "mqtt_key needs a file's absolute name, as in mqtt_key = /etc/pelm/station.key, not 'st.key'"},
+      {"station = line 3",
+       "station needs a station name: up to 64 printable characters, no spaces, /, + or #, not 'line 3'"},
+      {"simulate = yes", "unknown key 'simulate' (the keys are port, timeout, log, graphics, display, calibration, "
+                         "mqtt, group, mqtt_ca, mqtt_cert, mqtt_key, station)"},
   };
   for (const auto& c : cases) {
     FakeFileSystem files;

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <memory>
+#include <type_traits>
 
 #include "common/error.h"
 #include "commands/session.h"
@@ -10,7 +11,9 @@
 #include "commands/station_command_support.h"
 #include "commands/station_commands.h"
 #include "control/error_trap.h"
+#include "commands/plant_words.h"
 #include "history/sqlite_history_store.h"
+#include "plant/plant_link.h"
 #include "sensor/sensor_link.h"
 
 namespace pelm {
@@ -64,6 +67,8 @@ class StationRun {
   StationRun(Session& session, const HistoryWords& words)
       : session_(session), store_(words.db), name_(!words.station.empty() ? words.station : session.host) {}
 
+  history::SqliteHistoryStore& store() { return store_; }
+
   StationServices services() {
     return {session_.files,
             store_,
@@ -98,7 +103,11 @@ int on_history(Session& session, const HistoryWords& words, std::string_view com
   try {
     StationRun station_run(session, words);
     StationServices services = station_run.services();
-    return run(services);
+    if constexpr (std::is_invocable_v<Run, StationServices&, history::SqliteHistoryStore&>) {
+      return run(services, station_run.store());
+    } else {
+      return run(services);
+    }
   } catch (const Error& e) {
     session.err += "pelm " + std::string(command) + ": " + printable(e.message()) + "\n";
     return kStatusFailed;
@@ -201,10 +210,13 @@ class InspectCommand final : public Command {
     history_.bind(options);
     history_.bind_station(options);
     bind_source(options, source_);
+    plant_.bind(options);
   }
 
   void check(const OptionBinder& options) override {
     if (!options.given("--reference")) throw UsageError("inspect needs --reference NAME");
+    if (!options.given("--station")) history_.station = options.defaults().station;
+    plant_.check(options);
     if (files_.size() > 1) throw UsageError("inspect takes one frame file at most");
     if (!files_.empty()) options_.file = files_[0];
     if (!files_.empty() && source_given(options, source_)) throw UsageError("a frame file or a SOURCE, not both");
@@ -221,13 +233,39 @@ class InspectCommand final : public Command {
   CommandNeeds needs() const override { return {.sensor = options_.file.empty(), .terminal = false, .source = source_options_}; }
 
   int run(Session& session) override {
-    return on_history(session, history_, "inspect", [this](StationServices& services) { return run_inspect(options_, services); });
+    if (!plant_.on()) {
+      return on_history(session, history_, "inspect",
+                        [this](StationServices& services) { return run_inspect(options_, services); });
+    }
+    return on_history(session, history_, "inspect", [this, &session](StationServices& services,
+                                                                     history::SqliteHistoryStore& store) {
+      return inspect_for_plant(session, services, store);
+    });
   }
 
  private:
+  // Stores the inspection as ever, then waits a bounded time for the broker
+  // to take it; one it cannot take waits in the history for the next run.
+  int inspect_for_plant(Session& session, StationServices& services, history::SqliteHistoryStore& store) {
+    check_label(services.station_name, "a station name");
+    const station::Reference reference = stored_reference(options_.reference, services);
+    plant::PlantLinkOptions link_options{.broker = with_login(plant_.address),
+                                         .group = plant_.group,
+                                         .station = services.station_name,
+                                         .device = "pad",
+                                         .history = history_.db,
+                                         .facts = {PELM_VERSION, station::key_text(reference.key()), ""}};
+    plant::PlantLink link(link_options, store);
+    const int status = run_inspect(options_, services);
+    link.publish_inspection();
+    if (!link.wait_until_sent(plant_.wait_for)) session.err += "pelm inspect: " + printable(link.offline_message()) + "\n";
+    return status;
+  }
+
   std::vector<std::string> files_;
   InspectOptions options_;
   HistoryWords history_;
+  PlantWords plant_;
   SourceWords source_;
   Options source_options_;
 };

@@ -15,6 +15,12 @@ struct Options {
   std::string graphics = "auto";    // --graphics auto|sixel|kitty|braille
   std::string display = "terminal"; // --display terminal|window
   std::string calibration;          // pelm.conf's calibration: --calibration where none is given
+  // pelm.conf's plant link, where the line gives none: the broker, the
+  // Sparkplug group, the certificates for mqtts, and the station's name.
+  std::string mqtt;
+  std::string group = "pelm";
+  std::string mqtt_ca, mqtt_cert, mqtt_key;
+  std::string station;
   bool operator==(const Options&) const = default;
 };
 

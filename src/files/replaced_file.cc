@@ -25,7 +25,8 @@ std::optional<struct stat> replaced_file(int folder, const std::string& name, co
 
 void take_over_identity(int fd, const struct stat& old, const std::string& shown) {
   if (::fchown(fd, old.st_uid, old.st_gid) != 0 && errno == EPERM) {
-    (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+    // Whether the group was kept is read back below.
+    [[maybe_unused]] const int group_kept = ::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
   }
   mode_t mode = old.st_mode & (S_IRWXU | S_IRWXG | S_IRWXO);
   struct stat now{};

@@ -343,8 +343,32 @@ Inspection SqliteHistoryStore::add_inspection(const Inspection& inspection) {
       .bind(5, area * area);
   totals.run();
   totals.reset();
+  if (keep_for_plant_) {
+    Statement wait(*db_, "INSERT INTO plant_outbox (inspection_id) VALUES (?)");
+    wait.bind(1, stored.id).run();
+  }
   transaction.commit();
   return stored;
+}
+
+std::vector<Inspection> SqliteHistoryStore::waiting_for_plant(std::int64_t after, std::size_t limit) {
+  Statement query(*db_, std::string(kInspectionColumns) +
+                            " JOIN plant_outbox o ON o.inspection_id = i.id WHERE i.id > ? ORDER BY i.id LIMIT ?");
+  query.bind(1, after).bind(2, static_cast<std::int64_t>(std::min<std::size_t>(limit, 1U << 20U)));
+  std::vector<Inspection> found;
+  while (query.step()) found.push_back(inspection_of(query));
+  return found;
+}
+
+void SqliteHistoryStore::taken_by_plant(std::int64_t id) {
+  Statement remove(*db_, "DELETE FROM plant_outbox WHERE inspection_id = ?");
+  remove.bind(1, id).run();
+}
+
+std::size_t SqliteHistoryStore::count_waiting_for_plant() {
+  Statement count(*db_, "SELECT COUNT(*) FROM plant_outbox");
+  count.step();
+  return static_cast<std::size_t>(count.integer(0));
 }
 
 std::optional<Inspection> SqliteHistoryStore::inspection(std::int64_t id) {

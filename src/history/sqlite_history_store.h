@@ -30,6 +30,17 @@ class SqliteHistoryStore final : public station::HistoryStore {
                            FunctionRef<void(const station::Inspection&)> take) override;
   std::vector<station::VersionStats> stats(const station::HistoryFilter& filter) override;
 
+  // From now on every inspection stored also waits for the plant's broker
+  // in the outbox (history/sqlite_outbox.h), added in the transaction that
+  // stores it, so that none is stored and then forgotten by the plant.
+  void keep_for_plant() { keep_for_plant_ = true; }
+
+  // The outbox: the inspections waiting with numbers above `after`, oldest
+  // first, at most `limit`; one the broker has taken; how many wait.
+  std::vector<station::Inspection> waiting_for_plant(std::int64_t after, std::size_t limit);
+  void taken_by_plant(std::int64_t id);
+  std::size_t count_waiting_for_plant();
+
   // The schema version the file is at.
   int schema_version();
   // SQLite's own check of the whole file: "ok", or what it found wrong.
@@ -39,6 +50,7 @@ class SqliteHistoryStore final : public station::HistoryStore {
   struct Statements;
   std::unique_ptr<Database> db_;
   std::unique_ptr<Statements> statements_;
+  bool keep_for_plant_ = false;
 };
 
 }  // namespace pelm::history

@@ -22,21 +22,23 @@ std::uint64_t wall_ms() {
 
 void drain(int fd) {
   std::uint64_t count = 0;
-  (void)::read(fd, &count, sizeof count);
+  // An eventfd read takes the whole count or nothing; either way the wake is taken.
+  [[maybe_unused]] const ssize_t taken = ::read(fd, &count, sizeof count);
 }
 
 }  // namespace
 
 StationLink::StationLink(std::unique_ptr<MqttClient> client, OutboxOpener open_outbox,
-                         sparkplug::NodeIdentity identity, sparkplug::NodeFacts facts, Retry retry)
+                         sparkplug::NodeIdentity identity, sparkplug::NodeFacts facts, Retry retry,
+                         std::optional<std::uint64_t> live_from_ms)
     : client_(std::move(client)), retry_(retry), wake_fd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
   if (wake_fd_ < 0) throw Error(error_code_from_errno(errno, kDeviceIoError), "cannot make the plant link's wake-up");
   // The names are checked here, in the caller's thread, so that a station
   // name that cannot be a topic stops the command before it starts.
   (void)sparkplug::topic_name({identity.group, sparkplug::MessageType::kDBirth, identity.edge_node, identity.device});
   status_.problem = "not connected yet";
-  thread_ = std::thread([this, open = std::move(open_outbox), id = std::move(identity), f = std::move(facts)] {
-    run(open, id, f);
+  thread_ = std::thread([this, open = std::move(open_outbox), id = std::move(identity), f = std::move(facts), live_from_ms] {
+    run(open, id, f, live_from_ms);
   });
 }
 
@@ -52,7 +54,8 @@ void StationLink::order(const std::function<void(Orders&)>& change) {
     change(orders_);
   }
   const std::uint64_t one = 1;
-  (void)::write(wake_fd_, &one, sizeof one);
+  // A full counter already wakes the thread: nothing is lost when this fails.
+  [[maybe_unused]] const ssize_t added = ::write(wake_fd_, &one, sizeof one);
 }
 
 void StationLink::inspection_stored() {
@@ -100,17 +103,20 @@ bool StationLink::obey(sparkplug::EdgeNode& node) {
   return !taken.stop;
 }
 
-void StationLink::run(const OutboxOpener& open_outbox, sparkplug::NodeIdentity identity, sparkplug::NodeFacts facts) {
+void StationLink::run(const OutboxOpener& open_outbox, sparkplug::NodeIdentity identity, sparkplug::NodeFacts facts,
+                      std::optional<std::uint64_t> live_from_ms) {
   std::unique_ptr<sparkplug::Outbox> outbox;
   try {
     outbox = open_outbox();
   } catch (const Error& error) {
     std::lock_guard lock(mutex_);
     status_.problem = error.message();
+    status_.has_failed = true;
     status_changed_.notify_all();
     return;
   }
   sparkplug::EdgeNode node(std::move(identity), std::move(facts), *client_, *outbox, wall_ms);
+  if (live_from_ms) node.live_from(*live_from_ms);
   std::optional<Clock::time_point> next_attempt = Clock::now();
   auto pause = retry_.first;
   bool running = true;

@@ -31,8 +31,10 @@ class StationLink {
 
   // The outbox is opened in the link's thread and used only there (a
   // database connection of its own).
+  // With `live_from_ms`, inspections decided from then on go out live when
+  // the first attempt connects (EdgeNode::live_from).
   StationLink(std::unique_ptr<MqttClient> client, OutboxOpener open_outbox, sparkplug::NodeIdentity identity,
-              sparkplug::NodeFacts facts, Retry retry);
+              sparkplug::NodeFacts facts, Retry retry, std::optional<std::uint64_t> live_from_ms = {});
   StationLink(std::unique_ptr<MqttClient> client, OutboxOpener open_outbox, sparkplug::NodeIdentity identity,
               sparkplug::NodeFacts facts)
       : StationLink(std::move(client), std::move(open_outbox), std::move(identity), std::move(facts), Retry{}) {}
@@ -64,7 +66,8 @@ class StationLink {
     std::optional<RawFrame> frame;
   };
   void order(const std::function<void(Orders&)>& change);
-  void run(const OutboxOpener& open_outbox, sparkplug::NodeIdentity identity, sparkplug::NodeFacts facts);
+  void run(const OutboxOpener& open_outbox, sparkplug::NodeIdentity identity, sparkplug::NodeFacts facts,
+           std::optional<std::uint64_t> live_from_ms);
   // Carries out the orders; false once the link is to stop.
   bool obey(sparkplug::EdgeNode& node);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <optional>
 
 #include "screen/screen.h"
@@ -30,6 +31,18 @@ class ConsoleDevice {
   virtual Key wait_key(const Screen& screen) = 0;
   // Whether it shows the screen's message line.
   virtual bool shows_messages() const { return true; }
+
+  // A loop that waits on the keys and the sensor line at once polls the
+  // keys' descriptor with the line's. A device whose keys have none (the
+  // window: they come through its event queue) waits itself instead.
+  virtual bool waits_for_input() const { return false; }
+  // Only where waits_for_input(): shows `screen`, then waits, without using
+  // the CPU, until a key may be waiting, `descriptor` (when not negative)
+  // is readable, or `deadline` has come (none: no deadline).
+  virtual void wait_input(const Screen& screen, std::optional<std::chrono::steady_clock::time_point> deadline,
+                          int descriptor) {
+    (void)screen, (void)deadline, (void)descriptor;
+  }
 };
 
 }  // namespace pelm

@@ -1,5 +1,6 @@
 #include "sparkplug/edge_node.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "common/error.h"
@@ -84,10 +85,12 @@ void EdgeNode::come_online() {
   last_queued_ = 0;
   client_.subscribe(topic_for(MessageType::kNCmd), 1);
   publish_births();
+  live_since_ms_ = live_from_ms_ && !has_failed_ ? std::min(*live_from_ms_, birth_ms_) : birth_ms_;
   send_waiting();
 }
 
 void EdgeNode::go_offline(std::string problem) {
+  has_failed_ = true;
   online_ = false;
   problem_ = std::move(problem);
   // What was on its way and not acknowledged waits in the outbox still and
@@ -119,7 +122,7 @@ void EdgeNode::send_waiting() {
     for (const Outbox::Entry& entry : entries) {
       // An inspection decided before this session began has waited for
       // the broker: the plant's systems must not take it for the present.
-      const bool historical = entry.report.time_ms < static_cast<std::int64_t>(birth_ms_);
+      const bool historical = entry.report.time_ms < static_cast<std::int64_t>(live_since_ms_);
       const int id = publish(topic_for(MessageType::kDData), inspection_metrics(entry.report, historical), 1);
       if (!online_) return;
       in_flight_[id] = entry.key;
@@ -184,7 +187,7 @@ void EdgeNode::say_goodbye() {
   go_offline("the station has ended");
 }
 
-EdgeNode::Status EdgeNode::status() { return {online_, outbox_.count_waiting(), problem_}; }
+EdgeNode::Status EdgeNode::status() { return {online_, outbox_.count_waiting(), problem_, has_failed_}; }
 
 int EdgeNode::publish(const std::string& topic, std::vector<Metric> metrics, int qos) {
   Payload payload;

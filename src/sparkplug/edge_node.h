@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "common/raw_frame.h"
@@ -65,6 +66,12 @@ class EdgeNode {
   // False when it could not go (offline, or the pad is lost).
   bool publish_frame(const RawFrame& raw);
 
+  // Inspections decided from `ms` on go out live in the first session, when
+  // it comes at the first attempt: a station that starts its link as it
+  // inspects has not kept them from a broker that was away. Without this,
+  // all that was decided before a session began goes out historical.
+  void live_from(std::uint64_t ms) { live_from_ms_ = ms; }
+
   // Before a goodbye to the broker, which drops the will: the death
   // certificate is sent by hand instead.
   void say_goodbye();
@@ -73,6 +80,7 @@ class EdgeNode {
     bool online = false;
     std::size_t waiting = 0;
     std::string problem;  // why it is offline, in the library's words
+    bool has_failed = false;  // a connection has failed or been refused since the start
   };
   Status status();
 
@@ -98,6 +106,9 @@ class EdgeNode {
   bool online_ = false;
   bool pad_up_ = true;
   std::uint64_t birth_ms_ = 0;        // when this session's NBIRTH went out
+  std::uint64_t live_since_ms_ = 0;   // inspections decided before this are historical
+  std::optional<std::uint64_t> live_from_ms_;
+  bool has_failed_ = false;
   std::int64_t last_queued_ = 0;      // the last outbox key sent in this session
   std::map<int, std::int64_t> in_flight_;  // message id -> outbox key
   std::string problem_ = "not connected yet";

@@ -107,6 +107,28 @@ TEST_F(EdgeNodeTest, InspectionsMadeOfflineGoOutInOrderMarkedHistoricalThenLiveO
   EXPECT_EQ(sent(5).seq, 5U);
 }
 
+TEST_F(EdgeNodeTest, AStationThatStartsItsLinkAsItInspectsSendsThatInspectionLiveUnlessTheFirstAttemptFailed) {
+  node.live_from(now_ms);
+  outbox.add(sample_report(1, static_cast<std::int64_t>(now_ms) - 1));  // kept from an earlier run
+  outbox.add(sample_report(2, static_cast<std::int64_t>(now_ms)));
+  now_ms += 200;
+  connect();
+  EXPECT_EQ(parts_sent(), (std::vector<std::string>{"P1", "P2"}));
+  EXPECT_TRUE(is_historical(sent(2).metrics));
+  EXPECT_FALSE(is_historical(sent(3).metrics));
+  EXPECT_FALSE(node.status().has_failed);
+
+  // A loss, and the inspections of the wait are historical again.
+  lose_connection();
+  EXPECT_TRUE(node.status().has_failed);
+  outbox.add(sample_report(3, static_cast<std::int64_t>(now_ms)));
+  now_ms += 1000;
+  const std::size_t before = client.sent.size();
+  connect();
+  ASSERT_EQ(parts_sent(before), (std::vector<std::string>{"P1", "P2", "P3"}));
+  for (std::size_t i = before + 2; i < client.sent.size(); ++i) EXPECT_TRUE(is_historical(sent(i).metrics)) << i;
+}
+
 TEST_F(EdgeNodeTest, WhatTheBrokerDidNotAcknowledgeGoesAgainInTheNextSession) {
   connect();
   outbox.add(sample_report(1, static_cast<std::int64_t>(now_ms)));

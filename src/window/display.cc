@@ -48,7 +48,7 @@ Factory load_factory() {
     tried += "; " + place.string() + " has no window display";
   }
   throw WindowUnavailable("the window display cannot be loaded (" + tried +
-                          "): reinstall pelm, or use --display terminal");
+                          "): install the package pelm-window, or use --display terminal");
 }
 
 }  // namespace

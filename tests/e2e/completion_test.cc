@@ -95,7 +95,7 @@ constexpr const char* kPorts = "dev/serial/by-id/usb-FTDI_FT232R_A50285BI-if00-p
 TEST_F(Completion, PelmCompletesCommandsOptionsAndTheirValues) {
   expect_replies({
       {"_pelm", "pelm ",
-       "calibrate collect compare edge export history inspect live map plot ports record reference relief replay-inspection scan stations"},
+       "calibrate collect compare edge export history inspect live map plot ports record reference relief replay-inspection scan station stations"},
       {"_pelm", "pelm re", "record reference relief replay-inspection"},
       {"_pelm", "pelm --", "--display --graphics --help --log --port --simulate --timeout --version"},
       {"_pelm", "pelm --port ", kPorts},  // no virtual consoles, no /dev/tty
@@ -138,6 +138,8 @@ TEST_F(Completion, EachCommandOffersItsOwnOptionsAndFiles) {
       {"_pelm", "pelm inspect --reference bracket n", "new.dat"},
       {"_pelm", "pelm history --verdict ", "fail pass"},
       {"_pelm", "pelm history --plot m", "map.png"},
+      {"_pelm", "pelm station --reference bracket --port ", kPorts},
+      {"_pelm", "pelm station --db g", "good.dat"},
   });
 }
 

@@ -2,7 +2,10 @@
 // change, and in how many writes.
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
+#include <clocale>
+#include <optional>
 #include <string>
 
 #include "system/signal_watch.h"
@@ -12,7 +15,32 @@
 namespace pelm {
 namespace {
 
+// The cells are looked for as UTF-8 bytes, which the device sends only in
+// a UTF-8 locale: the tests take one, whatever locale they were started in
+// (a fresh machine may have none), and give the old one back.
+class Utf8Locale {
+ public:
+  Utf8Locale() {
+    if (const char* value = std::getenv("LC_ALL")) old_ = value;
+    ::setenv("LC_ALL", "C.UTF-8", 1);
+  }
+  ~Utf8Locale() {
+    if (old_) {
+      ::setenv("LC_ALL", old_->c_str(), 1);
+    } else {
+      ::unsetenv("LC_ALL");
+    }
+    std::setlocale(LC_CTYPE, "");
+  }
+  Utf8Locale(const Utf8Locale&) = delete;
+  Utf8Locale& operator=(const Utf8Locale&) = delete;
+
+ private:
+  std::optional<std::string> old_;
+};
+
 struct DeviceOnPty : ::testing::Test {
+  Utf8Locale locale;  // before the device, which reads it
   SignalWatch signals;
   testing::TerminalPty pty;
   TerminalDevice device{signals, pty.streams()};

@@ -78,16 +78,6 @@ Image in_window(const Image& frame, int width, int height) {
   return window;
 }
 
-// What the window tests start the program with: SDL's silent sound driver,
-// so a beep behaves alike everywhere, and, in a sanitizer build, no leak
-// check at its end: SDL keeps its D-Bus connection and the GL driver its
-// memory to the end of the process, and the check would report theirs.
-Environment window_environment() {
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  return {{"SDL_AUDIODRIVER", "dummy"},
-          {"ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") + ":detect_leaks=0"}};
-}
-
 // `shot` with the message bar of `expected` (both of one window size).
 Image with_bar_of(const Image& expected, Image shot) {
   const Rect place = letterbox(shot.width(), shot.height());
@@ -286,6 +276,30 @@ TEST(WindowDisplay, NoDisplayIsRefusedWithStatus2) {
     EXPECT_TRUE(run.out.starts_with("pelm: " + says)) << run.out;
   }
   fs::remove_all(dir);
+}
+
+// The program alone, as the package pelm installs it without pelm-window:
+// a copy with no module beside it names the package that brings one.
+TEST(WindowDisplay, WithoutTheModuleNamesItsPackage) {
+  if (!window_display_built()) GTEST_SKIP() << "built without SDL2: no window display";
+  std::string pattern = fs::temp_directory_path() / "pelm_nomodule_XXXXXX";
+  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+  const fs::path dir = pattern;
+  fs::copy_file(fs::path(PELM_BINARY_DIR) / "pelm", dir / "pelm");
+  int unused = 900;
+  while (fs::exists("/tmp/.X11-unix/X" + std::to_string(unused))) ++unused;
+  Environment env = {{"DISPLAY", ":" + std::to_string(unused)}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", ""}};
+  const Environment more = window_environment();
+  env.insert(env.end(), more.begin(), more.end());
+  const ToolResult run = run_tool(
+      {"sh", "-c", "cd \"$0\" && exec ./pelm --simulate --display window 2>&1", dir.string()}, env);
+  fs::remove_all(dir);
+  if (run.out.starts_with("pelm: SDL cannot open a window")) {
+    GTEST_SKIP() << "a module is installed on this machine, and the copy loaded it";
+  }
+  EXPECT_EQ(run.status, kNoWindowStatus) << run.out;
+  EXPECT_TRUE(run.out.starts_with("pelm: the window display cannot be loaded")) << run.out;
+  EXPECT_NE(run.out.find("install the package pelm-window"), std::string::npos) << run.out;
 }
 
 }  // namespace

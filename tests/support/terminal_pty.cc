@@ -37,7 +37,8 @@ TerminalPty::TerminalPty(const char* type, int rows, int cols, bool keep) : type
 
 TerminalPty::~TerminalPty() {
   const char stop = 0;
-  static_cast<void>(::write(stop_[1], &stop, 1));
+  // The pipe is the reader's own and empty: one byte always fits.
+  [[maybe_unused]] const ssize_t sent = ::write(stop_[1], &stop, 1);
   reader_.join();
   std::fclose(in_);
   std::fclose(out_);

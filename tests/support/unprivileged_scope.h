@@ -3,6 +3,8 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <cstdlib>
+
 namespace pelm {
 
 // Acts as an unprivileged user for a while, so permission bits count even
@@ -12,7 +14,8 @@ class UnprivilegedScope {
   static constexpr uid_t kNobody = 65534;
   UnprivilegedScope() : active_(::geteuid() == 0 && ::seteuid(kNobody) == 0) {}
   ~UnprivilegedScope() {
-    if (active_) (void)::seteuid(0);
+    // The tests after this one would run unprivileged without knowing it.
+    if (active_ && ::seteuid(0) != 0) std::abort();
   }
   UnprivilegedScope(const UnprivilegedScope&) = delete;
   UnprivilegedScope& operator=(const UnprivilegedScope&) = delete;

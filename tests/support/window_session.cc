@@ -70,6 +70,12 @@ std::optional<std::string> read_line(int fd, std::chrono::milliseconds timeout) 
 
 }  // namespace
 
+Environment window_environment() {
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  return {{"SDL_AUDIODRIVER", "dummy"},
+          {"ASAN_OPTIONS", std::string(asan != nullptr ? asan : "") + ":detect_leaks=0"}};
+}
+
 ToolResult run_tool(std::vector<std::string> argv, const Environment& env) {
   int out[2];
   if (pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");

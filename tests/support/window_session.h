@@ -30,6 +30,12 @@ ToolResult run_tool(std::vector<std::string> argv, const Environment& env = {});
 // ImageMagick's import), by name; empty when all are there.
 std::string missing_window_tools();
 
+// What the window tests start the program with: SDL's silent sound driver,
+// so a beep behaves alike everywhere, and, in a sanitizer build, no leak
+// check at its end: SDL keeps its D-Bus connection and the GL driver its
+// memory to the end of the process, and the check would report theirs.
+Environment window_environment();
+
 // An X server of the test's own: Xvfb on a display number it picks itself,
 // so tests can run side by side. It goes away with the object.
 class XvfbServer {

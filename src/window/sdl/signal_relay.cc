@@ -15,7 +15,8 @@ constexpr int kRetryMs = 50;
 
 }  // namespace
 
-SignalRelay::SignalRelay(int signal_fd, std::uint32_t event_type) : signal_fd_(signal_fd), event_type_(event_type) {
+SignalRelay::SignalRelay(int signal_fd, std::uint32_t event_type, std::uint32_t line_event_type)
+    : signal_fd_(signal_fd), event_type_(event_type), line_event_type_(line_event_type) {
   wake_fd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (wake_fd_ < 0) throw std::system_error(errno, std::generic_category(), "eventfd");
   // The thread inherits the signal mask, so the end signals stay blocked in
@@ -30,7 +31,16 @@ SignalRelay::~SignalRelay() {
   ::close(wake_fd_);
 }
 
-void SignalRelay::rearm() { wake(); }
+void SignalRelay::rearm() {
+  rearm_asked_ = true;
+  wake();
+}
+
+void SignalRelay::watch_line(int fd) {
+  line_fd_ = fd;
+  ++line_asks_;
+  wake();
+}
 
 void SignalRelay::wake() {
   const std::uint64_t one = 1;
@@ -40,30 +50,37 @@ void SignalRelay::wake() {
 
 void SignalRelay::run() {
   bool armed = true;
+  int line = -1;
+  unsigned line_asks_seen = 0;
   while (!stopping_) {
-    pollfd fds[2] = {{wake_fd_, POLLIN, 0}, {signal_fd_, POLLIN, 0}};
-    if (::poll(fds, armed ? 2 : 1, -1) < 0) {
+    pollfd fds[3] = {{wake_fd_, POLLIN, 0}, {armed ? signal_fd_ : -1, POLLIN, 0}, {line, POLLIN, 0}};
+    if (::poll(fds, 3, -1) < 0) {
       if (errno == EINTR) continue;
       return;  // nothing sensible to do: the main thread's waits still see signals
     }
     if (fds[0].revents != 0) {
       std::uint64_t count = 0;
       [[maybe_unused]] const ssize_t got = ::read(wake_fd_, &count, sizeof count);
-      armed = true;
+      if (rearm_asked_.exchange(false)) armed = true;
+      if (const unsigned asks = line_asks_; asks != line_asks_seen) {
+        line_asks_seen = asks;
+        line = line_event_type_ != 0 ? line_fd_.load() : -1;
+      }
       continue;
     }
-    if (fds[1].revents != 0) {
-      SDL_Event event{};
-      event.type = event_type_;
-      if (SDL_PushEvent(&event) == 1) {
-        armed = false;
-      } else {
-        // SDL's queue is full: try again a little later rather than at once.
-        pollfd later{wake_fd_, POLLIN, 0};
-        ::poll(&later, 1, kRetryMs);
-      }
-    }
+    if (fds[1].revents != 0 && post(event_type_)) armed = false;
+    if (fds[2].revents != 0 && post(line_event_type_)) line = -1;
   }
+}
+
+bool SignalRelay::post(std::uint32_t type) {
+  SDL_Event event{};
+  event.type = type;
+  if (SDL_PushEvent(&event) == 1) return true;
+  // SDL's queue is full: try again a little later rather than at once.
+  pollfd later{wake_fd_, POLLIN, 0};
+  ::poll(&later, 1, kRetryMs);
+  return false;
 }
 
 }  // namespace pelm

@@ -59,6 +59,42 @@ TEST_F(SignalRelayTest, PostsOnceAndAgainOnlyWhenRearmed) {
   EXPECT_TRUE(relayed_within(5000));
 }
 
+// A second pipe stands in for the sensor line.
+TEST_F(SignalRelayTest, PostsForALineOnlyWhileAskedToWatchIt) {
+  const Uint32 line_event = SDL_RegisterEvents(1);
+  int line[2] = {-1, -1};
+  ASSERT_EQ(pipe(line), 0);
+  SignalRelay relay(fds_[0], event_type_, line_event);
+  const auto line_posted_within = [&](int ms) {
+    SDL_Event event;
+    const Uint64 end = SDL_GetTicks64() + static_cast<Uint64>(ms);
+    for (Uint64 now = SDL_GetTicks64(); now < end; now = SDL_GetTicks64()) {
+      if (SDL_WaitEventTimeout(&event, static_cast<int>(end - now)) == 1 && event.type == line_event) return true;
+    }
+    return false;
+  };
+  ASSERT_EQ(write(line[1], "x", 1), 1);
+  EXPECT_FALSE(line_posted_within(200)) << "not watched yet";
+  relay.watch_line(line[0]);
+  EXPECT_TRUE(line_posted_within(5000));
+  EXPECT_FALSE(line_posted_within(300)) << "once, until asked again";
+  relay.watch_line(line[0]);
+  EXPECT_TRUE(line_posted_within(5000)) << "the byte is still there";
+  char byte = 0;
+  ASSERT_EQ(read(line[0], &byte, 1), 1);
+  relay.watch_line(line[0]);
+  EXPECT_FALSE(line_posted_within(300));
+  ASSERT_EQ(write(line[1], "y", 1), 1);
+  EXPECT_TRUE(line_posted_within(5000));
+  relay.watch_line(-1);
+  EXPECT_FALSE(line_posted_within(300));
+  // The signals are relayed as before, beside the line.
+  ASSERT_EQ(write(fds_[1], "s", 1), 1);
+  EXPECT_TRUE(relayed_within(5000));
+  ::close(line[0]);
+  ::close(line[1]);
+}
+
 TEST_F(SignalRelayTest, StopsWhileWaitingForARearm) {
   {
     SignalRelay relay(fds_[0], event_type_);

@@ -69,14 +69,15 @@ WindowDevice::Video::~Video() { SDL_Quit(); }
 
 WindowDevice::WindowDevice(SignalWatch& signals, Fonts fonts) : signals_(signals), fonts_(std::move(fonts)) {
   open_window();
-  signal_event_ = SDL_RegisterEvents(1);
+  signal_event_ = SDL_RegisterEvents(2);
   if (signal_event_ == static_cast<std::uint32_t>(-1)) unavailable("SDL has no event type left");
+  line_event_ = signal_event_ + 1;
   SDL_StartTextInput();
   // The program has no use for the mouse; its moves would only wake the waits.
   for (const Uint32 type : {SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP, SDL_MOUSEWHEEL}) {
     SDL_EventState(type, SDL_IGNORE);
   }
-  relay_.emplace(signals_.end_fd(), signal_event_);
+  relay_.emplace(signals_.end_fd(), signal_event_, line_event_);
 }
 
 WindowDevice::~WindowDevice() = default;
@@ -106,6 +107,10 @@ void WindowDevice::handle(const SDL_Event& event) {
     // Throws Terminated for the end signal that has come.
     signals_.wait(-1, 0, std::chrono::milliseconds(0));
     relay_->rearm();
+    return;
+  }
+  if (event.type == line_event_) {
+    line_ready_ = true;
     return;
   }
   switch (event.type) {
@@ -229,6 +234,34 @@ Key WindowDevice::wait_key(const Screen& screen) {
       take_events();
     }
   }
+}
+
+void WindowDevice::wait_input(const Screen& screen, std::optional<Clock::time_point> deadline, int descriptor) {
+  take_events();
+  ring_bells(screen, Clock::now());
+  line_ready_ = false;
+  relay_->watch_line(descriptor);
+  for (;;) {
+    const Clock::time_point now = Clock::now();
+    show(screen, now, true);
+    tone_.settle(now);
+    if (!keys_.empty() || line_ready_ || (deadline && now >= *deadline)) break;
+    int timeout = wait_timeout_ms(screen, now);
+    if (deadline) {
+      // Rounded up, as the picture's own deadlines are.
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - now).count();
+      const int until = static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(left, 0, 1 << 30));
+      timeout = timeout < 0 ? until : std::min(timeout, until);
+    }
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, timeout) == 1) {
+      handle(event);
+      take_events();
+    }
+  }
+  // What came on the line is read by the caller; the relay stays off it
+  // until the next wait asks again.
+  relay_->watch_line(-1);
 }
 
 }  // namespace pelm

@@ -38,6 +38,11 @@ class WindowDevice : public ConsoleDevice {
   void present(const Screen& screen) override;
   std::optional<Key> poll_key() override;
   Key wait_key(const Screen& screen) override;
+  // Its keys come through SDL's event queue, which no poll() can watch: a
+  // loop on the sensor line waits here, the line watched by the relay.
+  bool waits_for_input() const override { return true; }
+  void wait_input(const Screen& screen, std::optional<std::chrono::steady_clock::time_point> deadline,
+                  int descriptor) override;
 
  private:
   using Clock = std::chrono::steady_clock;
@@ -75,6 +80,8 @@ class WindowDevice : public ConsoleDevice {
   // swaps them.
   std::array<std::unique_ptr<SDL_Texture, Destroy>, 2> textures_;
   std::uint32_t signal_event_ = 0;
+  std::uint32_t line_event_ = 0;  // the line being watched is readable
+  bool line_ready_ = false;
   Tone tone_;
   std::deque<Key> keys_;
   // What the textures were drawn from, to leave an unchanged screen alone.

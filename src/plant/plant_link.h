@@ -1,0 +1,58 @@
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "common/raw_frame.h"
+#include "mqtt/broker_address.h"
+#include "sparkplug/edge_node.h"
+
+namespace pelm::history {
+class SqliteHistoryStore;
+}
+
+namespace pelm::plant {
+
+class StationLink;
+
+// What a station run needs to publish to the plant.
+struct PlantLinkOptions {
+  BrokerAddress broker;
+  std::string group = "pelm";
+  std::string station;      // the edge node id
+  std::string device = "pad";
+  std::string history;      // the station's SQLite file, where the outbox is
+  sparkplug::NodeFacts facts;
+};
+
+// A station run's link to the plant, for a command or a screen to own: it
+// makes the history keep every inspection stored from now on for the
+// plant, starts the link's thread, and tells it of each inspection. Every
+// call returns at once, but wait_until_sent.
+class PlantLink {
+ public:
+  PlantLink(const PlantLinkOptions& options, history::SqliteHistoryStore& store);
+  ~PlantLink();  // says goodbye to the broker
+  PlantLink(const PlantLink&) = delete;
+  PlantLink& operator=(const PlantLink&) = delete;
+
+  // The inspection is stored: it goes out when the broker can take it.
+  void publish_inspection();
+  // A frame of the live view, sent at once or dropped; never queued.
+  void publish_frame(const RawFrame& raw);
+  void pad_lost();
+  void pad_found();
+
+  // Blocks until the broker has every waiting inspection, a connection
+  // has failed, or `guard` has passed; true when nothing waits.
+  bool wait_until_sent(std::chrono::milliseconds guard);
+  sparkplug::EdgeNode::Status status();
+  // "offline: N inspections wait" with why; empty while online.
+  std::string offline_message();
+
+ private:
+  std::unique_ptr<StationLink> link_;
+};
+
+}  // namespace pelm::plant

@@ -1,0 +1,149 @@
+// A station's pelm inspect --mqtt on a real mosquitto, with the broker
+// stopped under it and started again, and pelm collect on a real
+// PostgreSQL taking what it publishes.
+
+#include <poll.h>
+#include <signal.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <set>
+
+#include "history/sqlite_history_store.h"
+#include "history/sqlite_outbox.h"
+#include "history_pg/pg_plant_store.h"
+#include "sparkplug/inspection_metrics.h"
+#include "support/broker_watcher.h"
+#include "support/mosquitto_broker.h"
+#include "support/postgres_server.h"
+#include "support/program_run.h"
+#include "support/temp_folder.h"
+
+namespace pelm {
+namespace {
+
+using sparkplug::MessageType;
+using testing::BrokerWatcher;
+using testing::MosquittoBroker;
+using testing::ProgramRun;
+
+// A frame file of a part pressing `rows` rows at `level`.
+std::string frame_text(int rows, int level) {
+  std::string text;
+  for (int i = 0; i < 160; ++i) text += " " + std::to_string(i < rows * 10 ? level + i % 3 : 0) + " \r\n";
+  return text;
+}
+
+std::vector<BrokerWatcher::Message> inspections(const BrokerWatcher& watcher) {
+  std::vector<BrokerWatcher::Message> out;
+  for (const auto& m : watcher.of_type(MessageType::kDData)) {
+    if (sparkplug::carries_inspection(m.payload.metrics)) out.push_back(m);
+  }
+  return out;
+}
+
+class StationPlant : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::ofstream(folder_.file("good-1.dat"), std::ios::binary) << frame_text(7, 20);
+    std::ofstream(folder_.file("good-2.dat"), std::ios::binary) << frame_text(7, 22);
+    std::ofstream(folder_.file("good-3.dat"), std::ios::binary) << frame_text(7, 21);
+    std::ofstream(folder_.file("small.dat"), std::ios::binary) << frame_text(3, 20);
+    const ProgramRun made = pelm({"reference", "create", "bracket", "good-1.dat", "good-2.dat", "good-3.dat"});
+    ASSERT_EQ(made.status, 0) << made.err;
+  }
+  ProgramRun pelm(const std::vector<std::string>& args) const {
+    return testing::run_program("pelm", args, folder_.path().string());
+  }
+  ProgramRun inspect(const std::string& url, const std::string& file, const std::string& part) const {
+    return pelm({"inspect", "--reference", "bracket", "--mqtt", url, "--station", "line-9", "--part-id", part, file});
+  }
+  std::string db() const { return folder_.file("pelm.db"); }
+
+  testing::TempFolder folder_{"pelm-station-plant"};
+};
+
+TEST_F(StationPlant, InspectionsGoOutAsStoredAndThoseMadeWhileTheBrokerWasAwayFollowInOrderMarkedHistorical) {
+  testing::PostgresServer plant_db;
+  const bool with_db = plant_db.start();
+  MosquittoBroker broker;
+  ASSERT_TRUE(broker.start()) << broker.log();
+  BrokerWatcher watcher(broker.url(), "pelm");
+  ASSERT_TRUE(watcher.start());
+  std::unique_ptr<testing::ServerProcess> collector;
+  if (with_db) {
+    collector = std::make_unique<testing::ServerProcess>(std::vector<std::string>{
+        std::string(PELM_BINARY_DIR) + "/pelm", "collect", "--mqtt", broker.url(), "--db", plant_db.url()});
+    ASSERT_TRUE(collector->wait_for("collecting spBv1.0/pelm/# from")) << collector->log();
+  }
+
+  ProgramRun run = inspect(broker.url(), "good-1.dat", "A1");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  run = inspect(broker.url(), "small.dat", "A2");
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_EQ(run.err, "");
+  ASSERT_TRUE(watcher.wait_until([&](const auto&) { return inspections(watcher).size() == 2; }));
+  EXPECT_EQ(watcher.of_type(MessageType::kNBirth).size(), 2U);  // one per run
+  EXPECT_EQ(watcher.of_type(MessageType::kDBirth).size(), 2U);
+  {
+    history::SqliteHistoryStore store(db());
+    for (const auto& m : inspections(watcher)) {
+      EXPECT_EQ(m.topic.edge_node, "line-9");
+      EXPECT_FALSE(sparkplug::is_historical(m.payload.metrics));
+      const sparkplug::InspectionReport sent = sparkplug::inspection_of(m.payload.metrics);
+      const auto stored = store.inspection_by_uid(sent.uid);
+      ASSERT_TRUE(stored.has_value()) << sent.uid;
+      EXPECT_EQ(sent, history::report_of(*stored));  // figures, reasons and the raw frame as stored
+    }
+    EXPECT_EQ(store.count_waiting_for_plant(), 0U);
+  }
+
+  broker.stop();
+  for (int n = 1; n <= 3; ++n) {
+    run = inspect(broker.url(), n == 2 ? "small.dat" : "good-2.dat", "B" + std::to_string(n));
+    EXPECT_EQ(run.status, n == 2 ? 1 : 0) << run.err;
+    EXPECT_NE(run.err.find("offline: " + std::to_string(n) + (n == 1 ? " inspection waits" : " inspections wait")),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.out.find("offline"), std::string::npos) << run.out;
+  }
+
+  ASSERT_TRUE(broker.start()) << broker.log();
+  run = inspect(broker.url(), "good-3.dat", "C1");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  ASSERT_TRUE(watcher.wait_until([&](const auto&) { return inspections(watcher).size() >= 6; }));
+  std::vector<std::string> parts;
+  std::vector<bool> historical;
+  for (const auto& m : inspections(watcher)) {
+    parts.push_back(sparkplug::inspection_of(m.payload.metrics).part_id);
+    historical.push_back(sparkplug::is_historical(m.payload.metrics));
+  }
+  EXPECT_EQ(parts, (std::vector<std::string>{"A1", "A2", "B1", "B2", "B3", "C1"}));
+  EXPECT_EQ(historical, (std::vector<bool>{false, false, true, true, true, false}));
+  EXPECT_EQ(history::SqliteHistoryStore(db()).count_waiting_for_plant(), 0U);
+
+  if (!with_db) GTEST_SKIP() << "no PostgreSQL server here for the collector: " << plant_db.problem();
+  PgPlantStore store(plant_db.url());
+  const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  PgRows rows = store.inspection_rows();
+  while (rows.size() < 6 && std::chrono::steady_clock::now() < guard) {
+    ::poll(nullptr, 0, 50);
+    rows = store.inspection_rows();
+  }
+  ASSERT_EQ(rows.size(), 6U) << collector->log();
+  std::set<std::string> uids;
+  std::vector<std::string> stored_parts;
+  for (const auto& row : rows) {
+    uids.insert(row[1]);
+    stored_parts.push_back(row[2]);
+  }
+  EXPECT_EQ(uids.size(), 6U);
+  EXPECT_EQ(stored_parts, parts);
+  EXPECT_EQ(collector->stop(SIGTERM), 0) << collector->log();
+}
+
+}  // namespace
+}  // namespace pelm
