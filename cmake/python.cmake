@@ -41,7 +41,7 @@ message(STATUS "Python module: ${PELM_PYTHON_EXECUTABLE} ${Python_VERSION}, nump
 # The module carries its own copy of the layers, so they are built
 # position-independent.
 set(PELM_PYTHON_LAYERS common screen services system files serial storage json sensor inspect help view control sim
-    station history)
+    calibration station history)
 if(PELM_HDF5_BUILT)
   list(APPEND PELM_PYTHON_LAYERS hdf5)
 endif()
@@ -57,7 +57,8 @@ endif()
 # module's share of the program again at link time.
 pybind11_add_module(pelm_python MODULE NO_EXTRAS ${PELM_PYTHON_SOURCES})
 set_target_properties(pelm_python PROPERTIES OUTPUT_NAME _pelm LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/python/pelm)
-target_link_libraries(pelm_python PRIVATE pelm_control pelm_sim pelm_serial pelm_files pelm_system pelm_history)
+target_link_libraries(pelm_python PRIVATE pelm_control pelm_sim pelm_serial pelm_files pelm_system pelm_history
+                      pelm_calibration)
 # Part of the whole build (make test, make install, make package), not of
 # make build: the program does not need it to run.
 if(PELM_HDF5_BUILT)

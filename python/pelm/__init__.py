@@ -28,6 +28,13 @@ The program's figures, computed by its own code in single precision
     pelm.compare(good, new, tolerance=5)     # the menu's verdict, 5 %
     pelm.edge(frame)                         # angle (degrees), offset (inches)
 
+A calibration of ``pelm calibrate``: pressure in kPa and the force figures,
+as ``pelm scan --calibration`` computes them::
+
+    calibration = pelm.Calibration("left-pad.json")
+    kpa = calibration.pressure(frames)          # float32, NaN where dead
+    calibration.force(frame).total_force_n      # newtons; peak, centre ...
+
 The inspection station (as ``pelm reference``, ``pelm inspect`` and
 ``pelm history``)::
 
@@ -54,6 +61,7 @@ from typing import Iterator, NamedTuple
 import numpy as np
 
 from . import _pelm
+from ._calibration import Calibration, ForceFigures
 from ._errors import DeviceError, Error, FileError, RecordingError
 from ._station import Decision, History, Inspections, Limits, MeanSpread, Reference, inspect
 
@@ -61,12 +69,14 @@ __all__ = [
     "ELEMENT_AREA_SQUARE_INCHES",
     "ELEMENT_PITCH_INCHES",
     "COLUMNS",
+    "Calibration",
     "Comparison",
     "Decision",
     "DeviceError",
     "Edge",
     "Error",
     "FileError",
+    "ForceFigures",
     "Frame",
     "History",
     "Inspections",
@@ -213,11 +223,15 @@ class Recording(tuple):
         times: datetime64[ms] (N,), UTC, when each frame was complete.
         frames: uint8 (N, 16, 10).
         utc_offsets: int16 (N,), minutes local time was ahead of UTC.
+        calibration: the id of the calibration a recording made under one
+            names (``pelm record --calibration``), else None; the frames
+            stay raw, for ``pelm.Calibration(path).pressure(frames)``.
     """
 
-    def __new__(cls, times: np.ndarray, frames: np.ndarray, utc_offsets: np.ndarray):
+    def __new__(cls, times: np.ndarray, frames: np.ndarray, utc_offsets: np.ndarray, calibration: str | None = None):
         self = super().__new__(cls, (times, frames))
         self.utc_offsets = utc_offsets
+        self.calibration = calibration
         return self
 
     @property
@@ -238,8 +252,8 @@ def read_recording(path: str | os.PathLike[str]) -> Recording:
     (a recording ended by a power cut) is left out. Raises FileError, or
     RecordingError (a FileError) for a line that is no frame.
     """
-    times, frames, offsets = _pelm.read_recording(_path(path))
-    return Recording(times, frames, offsets)
+    times, frames, offsets, calibration = _pelm.read_recording(_path(path))
+    return Recording(times, frames, offsets, calibration)
 
 
 def _raw_frames(frames) -> np.ndarray:

@@ -5,6 +5,8 @@ from typing import Iterator, NamedTuple, overload
 import numpy as np
 import numpy.typing as npt
 
+from ._calibration import Calibration as Calibration
+from ._calibration import ForceFigures as ForceFigures
 from ._errors import DeviceError as DeviceError
 from ._errors import Error as Error
 from ._errors import FileError as FileError
@@ -46,6 +48,7 @@ class Sensor:
 
 class Recording(tuple[npt.NDArray[np.datetime64], npt.NDArray[np.uint8]]):
     utc_offsets: npt.NDArray[np.int16]
+    calibration: str | None
     @property
     def times(self) -> npt.NDArray[np.datetime64]: ...
     @property

@@ -41,6 +41,7 @@ struct RecordingColumns {
   std::vector<std::int64_t> times;
   std::vector<std::uint8_t> values;
   std::vector<std::int16_t> offsets;
+  std::string calibration;  // the first id a frame names; empty for none
 };
 
 // The frames a recording of this size can hold at most (each line at
@@ -68,6 +69,7 @@ RecordingColumns read_columns(const std::string& path) {
       columns.times.push_back(frame->time.utc.time_since_epoch().count());
       columns.values.insert(columns.values.end(), frame->values.begin(), frame->values.end());
       columns.offsets.push_back(static_cast<std::int16_t>(frame->time.offset.count()));
+      if (columns.calibration.empty()) columns.calibration = frame->calibration;
     }
   } catch (const RecordingError& error) {
     const std::string what = error.what();
@@ -76,7 +78,7 @@ RecordingColumns read_columns(const std::string& path) {
   return columns;
 }
 
-std::tuple<py::array, py::array, py::array> read_recording(const std::string& path) {
+std::tuple<py::array, py::array, py::array, std::optional<std::string>> read_recording(const std::string& path) {
   RecordingColumns columns;
   {
     // Nothing here waits on Python: other threads run meanwhile.
@@ -87,7 +89,8 @@ std::tuple<py::array, py::array, py::array> read_recording(const std::string& pa
   return {owning_array(std::move(columns.times), {frames}, py::dtype("datetime64[ms]")),
           owning_array(std::move(columns.values), {frames, Frame::kDataRows, Frame::kDataCols},
                        py::dtype::of<std::uint8_t>()),
-          owning_array(std::move(columns.offsets), {frames}, py::dtype::of<std::int16_t>())};
+          owning_array(std::move(columns.offsets), {frames}, py::dtype::of<std::int16_t>()),
+          columns.calibration.empty() ? std::nullopt : std::optional<std::string>(columns.calibration)};
 }
 
 LocalTime stamp_of(std::int64_t ms, std::optional<int> offset) {

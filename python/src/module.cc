@@ -1,6 +1,6 @@
 // The native part of the pelm package: the program's own code for the
-// sensor's line, its files, its figures and the inspection station. The
-// package (pelm/__init__.py) gives it its Python face.
+// sensor's line, its files, its figures, the calibration and the
+// inspection station. The package (pelm/__init__.py) gives it its Python face.
 #include <pybind11/pybind11.h>
 
 #include "errors.h"
@@ -10,6 +10,7 @@ void bind_sensor(pybind11::module_& module);
 void bind_files(pybind11::module_& module);
 void bind_figures(pybind11::module_& module);
 void bind_station(pybind11::module_& module);
+void bind_calibration(pybind11::module_& module);
 #ifdef PELM_HAVE_HDF5
 void bind_hdf5(pybind11::module_& module);
 #endif
@@ -24,6 +25,7 @@ PYBIND11_MODULE(_pelm, module) {
   bind_files(module);
   bind_figures(module);
   bind_station(module);
+  bind_calibration(module);
 #ifdef PELM_HAVE_HDF5
   bind_hdf5(module);
 #else
