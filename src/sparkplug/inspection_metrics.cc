@@ -10,12 +10,12 @@
 namespace pelm::sparkplug {
 namespace {
 
-struct MetricSpec {
+struct PadMetric {
   std::string_view name;
   DataType type;
 };
 
-constexpr MetricSpec kPadMetrics[] = {
+constexpr PadMetric kPadMetrics[] = {
     {metric::kUid, DataType::kString},          {metric::kTime, DataType::kString},
     {metric::kVerdict, DataType::kString},      {metric::kPartId, DataType::kString},
     {metric::kContactArea, DataType::kFloat},   {metric::kEdgeAngle, DataType::kFloat},
@@ -90,10 +90,10 @@ std::optional<float> figure(const std::vector<Metric>& metrics, std::string_view
 
 std::vector<Metric> pad_birth_metrics() {
   std::vector<Metric> metrics;
-  for (const MetricSpec& spec : kPadMetrics) {
+  for (const PadMetric& metric : kPadMetrics) {
     Metric m;
-    m.name = std::string(spec.name);
-    m.type = spec.type;
+    m.name = std::string(metric.name);
+    m.type = metric.type;
     metrics.push_back(std::move(m));
   }
   return metrics;
