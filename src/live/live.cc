@@ -2,6 +2,7 @@
 
 #include "calibration/calibration_file.h"
 #include "common/error.h"
+#include "live/key_and_frame_loop.h"
 #include "control/error_words.h"
 #include "screen/console.h"
 #include "services/file_system.h"
@@ -40,17 +41,9 @@ LiveSession::LiveSession(const LiveOptions& options, Program& program, InputWait
 int LiveSession::run() {
   view_.draw(status());
   frames_.start(waits_.now());
-  for (;;) {
-    while (const std::optional<Key> key = console_.poll_key()) {
-      if (!take_key(*key)) return 0;
-    }
-    take_frames();
-    try {
-      waits_.wait_any(frames_.deadline(), frames_.watch_line() ? InputWait::Watch::kKeysAndLine : InputWait::Watch::kKeys);
-    } catch (const Error& error) {
-      failure(error_words(error));
-    }
-  }
+  return run_keys_and_frames(
+      console_, waits_, frames_, [this](Key key) { return take_key(key); }, [this] { take_frames(); },
+      [this](const std::string& what) { failure(what); });
 }
 
 bool LiveSession::take_key(Key key) {

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "common/error.h"
+#include "live/key_and_frame_loop.h"
 #include "control/error_words.h"
 #include "inspect/compare.h"
 #include "screen/console.h"
@@ -31,17 +32,9 @@ StationScreen::StationScreen(const StationScreenOptions& options, station::Stati
 int StationScreen::run() {
   view_.draw(lines());
   if (watch_) frames_.start(waits_.now());
-  for (;;) {
-    while (const std::optional<Key> key = console_.poll_key()) {
-      if (!take_key(*key)) return 0;
-    }
-    take_frames();
-    try {
-      waits_.wait_any(frames_.deadline(), frames_.watch_line() ? InputWait::Watch::kKeysAndLine : InputWait::Watch::kKeys);
-    } catch (const Error& error) {
-      failure(error_words(error));
-    }
-  }
+  return run_keys_and_frames(
+      console_, waits_, frames_, [this](Key key) { return take_key(key); }, [this] { take_frames(); },
+      [this](const std::string& what) { failure(what); });
 }
 
 bool StationScreen::take_key(Key key) {
