@@ -42,12 +42,6 @@ bool PlantLink::wait_until_sent(std::chrono::milliseconds guard) {
 
 sparkplug::EdgeNode::Status PlantLink::status() { return link_->status(); }
 
-std::string PlantLink::offline_message() {
-  const sparkplug::EdgeNode::Status now = link_->status();
-  if (now.online && now.waiting == 0) return {};
-  const std::string waiting = now.waiting == 1 ? "1 inspection waits" : std::to_string(now.waiting) + " inspections wait";
-  if (now.online) return "sending: " + waiting;
-  return "offline: " + waiting + " (" + now.problem + ")";
-}
+std::string PlantLink::offline_message() { return plant::offline_message(link_->status()); }
 
 }  // namespace pelm::plant

@@ -52,6 +52,7 @@ void StationLink::order(const std::function<void(Orders&)>& change) {
   {
     std::lock_guard lock(mutex_);
     change(orders_);
+    ++orders_given_;
   }
   const std::uint64_t one = 1;
   // A full counter already wakes the thread: nothing is lost when this fails.
@@ -87,14 +88,16 @@ sparkplug::EdgeNode::Status StationLink::status() {
 bool StationLink::wait_for_status(const std::function<bool(const sparkplug::EdgeNode::Status&)>& holds,
                                   std::chrono::milliseconds guard) {
   std::unique_lock lock(mutex_);
-  return status_changed_.wait_for(lock, guard, [&] { return holds(status_); });
+  return status_changed_.wait_for(lock, guard,
+                                  [&] { return (ended_ || orders_counted_ == orders_given_) && holds(status_); });
 }
 
-bool StationLink::obey(sparkplug::EdgeNode& node) {
+bool StationLink::obey(sparkplug::EdgeNode& node, std::uint64_t& taken_through) {
   Orders taken;
   {
     std::lock_guard lock(mutex_);
     std::swap(taken, orders_);
+    taken_through = orders_given_;
   }
   if (taken.pad_up) *taken.pad_up ? node.pad_found() : node.pad_lost();
   if (taken.facts) node.set_facts(*taken.facts);
@@ -112,6 +115,7 @@ void StationLink::run(const OutboxOpener& open_outbox, sparkplug::NodeIdentity i
     std::lock_guard lock(mutex_);
     status_.problem = error.message();
     status_.has_failed = true;
+    ended_ = true;
     status_changed_.notify_all();
     return;
   }
@@ -120,6 +124,7 @@ void StationLink::run(const OutboxOpener& open_outbox, sparkplug::NodeIdentity i
   std::optional<Clock::time_point> next_attempt = Clock::now();
   auto pause = retry_.first;
   bool running = true;
+  std::uint64_t taken_through = 0;
   while (running) {
     if (next_attempt && Clock::now() >= *next_attempt) {
       next_attempt.reset();
@@ -137,11 +142,14 @@ void StationLink::run(const OutboxOpener& open_outbox, sparkplug::NodeIdentity i
     }
     if (result.woken) {
       drain(wake_fd_);
-      running = obey(node);
+      running = obey(node, taken_through);
     }
+    // Counted after the orders were carried out: an inspection stored
+    // before its order is in this count and in no later guess.
     const auto status = node.status();
     std::lock_guard lock(mutex_);
     status_ = status;
+    orders_counted_ = taken_through;
     status_changed_.notify_all();
   }
   node.say_goodbye();
@@ -149,9 +157,11 @@ void StationLink::run(const OutboxOpener& open_outbox, sparkplug::NodeIdentity i
 }
 
 std::string offline_message(const sparkplug::EdgeNode::Status& status) {
-  if (status.online) return {};
-  const std::string waiting = status.waiting == 1 ? "1 inspection waits" : std::to_string(status.waiting) + " inspections wait";
-  return "Offline from the plant's broker (" + status.problem + "); " + waiting + " to be sent.";
+  if (status.online && status.waiting == 0) return {};
+  const std::string waiting =
+      status.waiting == 1 ? "1 inspection waits" : std::to_string(status.waiting) + " inspections wait";
+  if (status.online) return "sending: " + waiting;
+  return "offline: " + waiting + " (" + status.problem + ")";
 }
 
 }  // namespace pelm::plant

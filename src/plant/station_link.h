@@ -53,7 +53,9 @@ class StationLink {
 
   sparkplug::EdgeNode::Status status();
   // Blocks until the status satisfies `holds`, at most `guard`; false when
-  // it did not.
+  // it did not. The status it looks at is one the thread counted after it
+  // had carried out every call made before this one, so the number waiting
+  // is exact here, where status() may be a moment ahead.
   bool wait_for_status(const std::function<bool(const sparkplug::EdgeNode::Status&)>& holds,
                        std::chrono::milliseconds guard);
 
@@ -69,19 +71,24 @@ class StationLink {
   void run(const OutboxOpener& open_outbox, sparkplug::NodeIdentity identity, sparkplug::NodeFacts facts,
            std::optional<std::uint64_t> live_from_ms);
   // Carries out the orders; false once the link is to stop.
-  bool obey(sparkplug::EdgeNode& node);
+  // `taken_through` is the number of calls made before these orders.
+  bool obey(sparkplug::EdgeNode& node, std::uint64_t& taken_through);
 
   std::unique_ptr<MqttClient> client_;
   Retry retry_;
   int wake_fd_ = -1;
   std::mutex mutex_;
   Orders orders_;
+  std::uint64_t orders_given_ = 0;
+  std::uint64_t orders_counted_ = 0;  // given before status_ was counted
+  bool ended_ = false;                // the thread takes no more orders
   sparkplug::EdgeNode::Status status_;
   std::condition_variable status_changed_;
   std::thread thread_;
 };
 
-// The message line's words for a link that is offline; empty while online.
+// The message line's words for a link that is offline or still sending:
+// "offline: 3 inspections wait (why)"; empty once the broker has them all.
 std::string offline_message(const sparkplug::EdgeNode::Status& status);
 
 }  // namespace pelm::plant

@@ -132,5 +132,27 @@ TEST(StationLink, ARefusedLoginIsSaidPlainlyAndTheStationGoesOnOffline) {
   EXPECT_EQ(message.find("wrong"), std::string::npos) << message;
 }
 
+// A station stores an inspection before it tells the link, so the link's
+// thread may count it in the outbox before the call comes; a wait must not
+// then count it twice ("offline: 4 inspections wait" for three).
+TEST(StationLink, AWaitCountsEachStoredInspectionOnceWhateverTheThreadSawFirst) {
+  MosquittoBroker broker;
+  ASSERT_TRUE(broker.start()) << broker.log();
+  const std::string url = broker.url();
+  broker.stop();
+  SharedOutbox outbox;
+  outbox.add(decided_now(1));
+  auto link = link_to(url, outbox);
+  ASSERT_TRUE(link->wait_for_status([](const Status& s) { return s.has_failed && s.waiting == 1; }, kGuard));
+  outbox.add(decided_now(2));
+  // The next attempt to connect counts it before the station's call.
+  ASSERT_TRUE(link->wait_for_status([](const Status& s) { return s.waiting == 2; }, kGuard));
+  link->inspection_stored();
+  ASSERT_TRUE(link->wait_for_status([](const Status& s) { return s.has_failed; }, kGuard));
+  EXPECT_EQ(link->status().waiting, 2U);
+  EXPECT_EQ(offline_message(link->status()).rfind("offline: 2 inspections wait (", 0), 0U)
+      << offline_message(link->status());
+}
+
 }  // namespace
 }  // namespace pelm::plant
