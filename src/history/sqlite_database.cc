@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "common/error.h"
+#include "files/database_file.h"
 
 namespace pelm::history {
 namespace {
@@ -29,18 +30,21 @@ int code_of(int result) {
 }  // namespace
 
 Database::Database(const std::string& path) : path_(path) {
-  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
-  const int result = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);
-  if (result != SQLITE_OK) {
-    // A handle is made even when the open fails; no destructor runs for a
-    // constructor that throws, so it is let go here.
-    try {
-      fail(result, "cannot open the history");
-    } catch (...) {
-      sqlite3_close_v2(db_);
-      db_ = nullptr;
-      throw;
-    }
+  // SQLite opens and writes by name: the name is checked as every file the
+  // program writes, and SQLite is given the file itself, links resolved, so
+  // that its own refusal of a link stands for the last step.
+  const DatabaseFile file(path, "cannot open the history");
+  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX;
+  const int result = sqlite3_open_v2(file.path().c_str(), &db_, flags, nullptr);
+  // A handle is made even when the open fails; no destructor runs for a
+  // constructor that throws, so it is let go here.
+  try {
+    if (result != SQLITE_OK) fail(result, "cannot open the history");
+    file.confirm();
+  } catch (...) {
+    sqlite3_close_v2(db_);
+    db_ = nullptr;
+    throw;
   }
   sqlite3_extended_result_codes(db_, 1);
   sqlite3_busy_timeout(db_, static_cast<int>(kLockWait.count()));

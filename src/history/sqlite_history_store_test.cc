@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <fstream>
 
@@ -58,12 +59,16 @@ TEST(SqliteHistoryStore, RefusesAFileItCannotReadAsItsHistory) {
   sql_answer(newer, "PRAGMA user_version = 99");
   const std::string text = folder.file("notes.db");
   std::ofstream(text) << "these are notes, not a database, and long enough to show it\n";
+  // SQLite opens by name: the history is checked as every file written is.
+  const std::string fifo = folder.file("fifo.db");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   struct Case {
     std::string path, words;
   } cases[] = {
       {newer, "a newer pelm made it (schema 99"},
       {text, "no SQLite database"},
       {folder.file("no-such-folder/pelm.db"), "cannot open the history"},
+      {fifo, "not a regular file"},
   };
   for (const Case& c : cases) {
     try {
