@@ -9,6 +9,7 @@
 #include "common/error.h"
 #include "history/migrations.h"
 #include "history/sqlite_database.h"
+#include "history/stored_text.h"
 #include "storage/recording.h"
 
 namespace pelm::history {
@@ -46,28 +47,6 @@ struct Sums {
   double area = 0.0, squares = 0.0;
 };
 using SumsById = std::map<std::int64_t, Sums>;
-
-LocalTime time_of(const std::string& text, std::int64_t utc) {
-  if (const std::optional<LocalTime> parsed = parse_timestamp(text)) return *parsed;
-  return {std::chrono::sys_time<std::chrono::milliseconds>(std::chrono::milliseconds(utc)), {}};
-}
-
-std::string joined(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += (text.empty() ? "" : "\n") + line;
-  return text;
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const std::size_t end = std::min(text.find('\n', start), text.size());
-    lines.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return lines;
-}
 
 Inspection inspection_of(const Statement& row) {
   Inspection inspection;
@@ -320,7 +299,7 @@ Inspection SqliteHistoryStore::add_inspection(const Inspection& inspection) {
       .bind(6, reference_id)
       .bind(7, std::string_view(stored.software_version))
       .bind(8, station::verdict_word(stored.verdict))
-      .bind(9, std::string_view(joined(stored.reasons)))
+      .bind(9, std::string_view(lines_text(stored.reasons)))
       .bind(10, double{stored.figures.contact_area})
       .bind(11, double{stored.figures.angle_degrees})
       .bind(12, double{stored.figures.offset_inches})

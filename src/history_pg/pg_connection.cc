@@ -82,29 +82,64 @@ void PgConnection::exec(const std::string& sql) {
   }
 }
 
-PgRows PgConnection::query(const std::string& sql, const std::vector<PgParam>& params, long* affected) {
-  std::vector<const char*> values;
-  std::vector<int> lengths;
-  std::vector<int> formats;
+PgConnection::Params::Params(const std::vector<PgParam>& params) {
   for (const PgParam& p : params) {
     values.push_back(p.null ? nullptr : p.value.data());
     lengths.push_back(static_cast<int>(p.value.size()));
     formats.push_back(p.binary ? 1 : 0);
   }
-  Result r(PQexecParams(conn_, sql.c_str(), static_cast<int>(params.size()), nullptr, values.data(), lengths.data(),
-                        formats.data(), 0));
+}
+
+namespace {
+
+std::vector<std::string> cells_of(const PGresult* r, int row) {
+  std::vector<std::string> cells;
+  for (int col = 0; col < PQnfields(r); ++col) {
+    cells.emplace_back(PQgetvalue(r, row, col), static_cast<std::size_t>(PQgetlength(r, row, col)));
+  }
+  return cells;
+}
+
+}  // namespace
+
+PgRows PgConnection::query(const std::string& sql, const std::vector<PgParam>& params, long* affected) {
+  const Params p(params);
+  Result r(PQexecParams(conn_, sql.c_str(), static_cast<int>(params.size()), nullptr, p.values.data(), p.lengths.data(),
+                        p.formats.data(), 0));
   const auto status = PQresultStatus(r.get());
   if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) fail("cannot use", url_, PQerrorMessage(conn_));
   if (affected != nullptr) *affected = std::strtol(PQcmdTuples(r.get()), nullptr, 10);
   PgRows rows;
-  for (int row = 0; row < PQntuples(r.get()); ++row) {
-    std::vector<std::string> cells;
-    for (int col = 0; col < PQnfields(r.get()); ++col) {
-      cells.emplace_back(PQgetvalue(r.get(), row, col), static_cast<std::size_t>(PQgetlength(r.get(), row, col)));
-    }
-    rows.push_back(std::move(cells));
-  }
+  for (int row = 0; row < PQntuples(r.get()); ++row) rows.push_back(cells_of(r.get(), row));
   return rows;
+}
+
+void PgConnection::for_each_row(const std::string& sql, const std::vector<PgParam>& params,
+                                FunctionRef<void(const std::vector<std::string>&)> take) {
+  const Params p(params);
+  if (PQsendQueryParams(conn_, sql.c_str(), static_cast<int>(params.size()), nullptr, p.values.data(),
+                        p.lengths.data(), p.formats.data(), 1) == 0 ||
+      PQsetSingleRowMode(conn_) == 0) {
+    fail("cannot use", url_, PQerrorMessage(conn_));
+  }
+  // Every result of the statement is taken, even after a failure, or the
+  // connection would refuse the next one.
+  std::string failure;
+  for (Result r(PQgetResult(conn_)); r; r.reset(PQgetResult(conn_))) {
+    const auto status = PQresultStatus(r.get());
+    if (status == PGRES_SINGLE_TUPLE) {
+      try {
+        take(cells_of(r.get(), 0));
+      } catch (...) {
+        while (Result rest{PQgetResult(conn_)}) {
+        }
+        throw;
+      }
+    } else if (status != PGRES_SINGLE_TUPLE && status != PGRES_TUPLES_OK && failure.empty()) {
+      failure = PQresultErrorMessage(r.get());
+    }
+  }
+  if (!failure.empty()) fail("cannot read", url_, failure);
 }
 
 }  // namespace pelm

@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/function_ref.h"
+
 struct pg_conn;
 struct pg_result;
 
@@ -40,8 +42,22 @@ class PgConnection {
   // Returns the rows, and in `affected` how many rows an INSERT or UPDATE
   // touched.
   PgRows query(const std::string& sql, const std::vector<PgParam>& params, long* affected = nullptr);
+  // Hands over the rows one at a time as the server sends them, so that a
+  // long result is never held whole. Each value comes in its binary form:
+  // text and bytes as they are (cast a number to text in the query); NULL
+  // as "". A failure of `take` leaves the connection ready for the next
+  // statement.
+  void for_each_row(const std::string& sql, const std::vector<PgParam>& params,
+                    FunctionRef<void(const std::vector<std::string>&)> take);
 
  private:
+  // A statement's parameters as libpq takes them; they point into `params`.
+  struct Params {
+    explicit Params(const std::vector<PgParam>& params);
+    std::vector<const char*> values;
+    std::vector<int> lengths, formats;
+  };
+
   pg_conn* conn_ = nullptr;
   std::string url_;  // as shown in messages
 };

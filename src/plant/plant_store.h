@@ -5,7 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "common/function_ref.h"
 #include "sparkplug/inspection_report.h"
+#include "station/history_store.h"
+#include "station/inspection.h"
 
 namespace pelm::plant {
 
@@ -56,5 +59,20 @@ class PlantStore {
   // Every station the plant has heard of, by group and name.
   virtual std::vector<StationRow> stations() = 0;
 };
+
+// The plant's inspections as `pelm history` lists a station's. Every
+// failure raises pelm::Error with a message that names the database.
+class PlantInspections {
+ public:
+  virtual ~PlantInspections() = default;
+  // The inspections the filter takes, oldest first, each with its station,
+  // handed over one at a time, so that a long history is never held whole.
+  virtual void for_each_inspection(const station::HistoryFilter& filter,
+                                   FunctionRef<void(const station::Inspection&)> take) = 0;
+};
+
+// A database of the plant's: the collector writes it, `pelm stations` and
+// `pelm history` read it.
+class PlantDatabase : public PlantStore, public PlantInspections {};
 
 }  // namespace pelm::plant
