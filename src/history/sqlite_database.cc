@@ -67,6 +67,17 @@ void Database::execute(std::string_view sql) {
 std::int64_t Database::last_insert_id() const { return sqlite3_last_insert_rowid(db_); }
 int Database::changes() const { return sqlite3_changes(db_); }
 
+bool Database::has_table(std::string_view name) {
+  Statement query(*this, "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = ?");
+  query.bind(1, name);
+  return query.step();
+}
+
+bool Database::has_tables() {
+  Statement query(*this, "SELECT 1 FROM sqlite_schema WHERE type = 'table'");
+  return query.step();
+}
+
 Statement::Statement(Database& db, std::string_view sql) : db_(db) {
   const int result = sqlite3_prepare_v3(db.handle(), sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
                                         &statement_, nullptr);
@@ -95,6 +106,12 @@ Statement& Statement::bind(int index, std::string_view text) {
 
 Statement& Statement::bind(int index, std::span<const std::uint8_t> blob) {
   const int result = sqlite3_bind_blob64(statement_, index, blob.data(), blob.size(), SQLITE_TRANSIENT);
+  if (result != SQLITE_OK) db_.fail(result, "cannot use the history");
+  return *this;
+}
+
+Statement& Statement::bind_null(int index) {
+  const int result = sqlite3_bind_null(statement_, index);
   if (result != SQLITE_OK) db_.fail(result, "cannot use the history");
   return *this;
 }

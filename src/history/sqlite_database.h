@@ -29,6 +29,9 @@ class Database {
   const std::string& path() const { return path_; }
   std::int64_t last_insert_id() const;
   int changes() const;
+  // Whether the file holds a table of that name; whether it holds any.
+  bool has_table(std::string_view name);
+  bool has_tables();
 
  private:
   sqlite3* db_ = nullptr;
@@ -49,6 +52,7 @@ class Statement {
   Statement& bind(int index, double value);
   Statement& bind(int index, std::string_view text);
   Statement& bind(int index, std::span<const std::uint8_t> blob);
+  Statement& bind_null(int index);
   // True while there is a row to read; false once the statement is done.
   bool step();
   // Steps once, for a statement that returns no rows.

@@ -146,6 +146,12 @@ void migrate(Database& db) {
                                 std::to_string(steps.size()) + ")",
                             {}});
   }
+  // A file of tables of another kind (a plant's history, say) is not made
+  // into a station's beside them.
+  if (at == 0 && db.has_tables()) {
+    throw Error(kPathFileAccessError, ErrorDetail{"cannot use the history", db.path(), ErrorDetail::Subject::kFile,
+                                                  "it holds tables that are no station's history", {}});
+  }
   for (std::size_t step = at; step < steps.size(); ++step) {
     Transaction transaction(db);
     db.execute(steps[step]);
