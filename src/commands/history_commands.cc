@@ -67,12 +67,12 @@ std::string text_row(const Inspection& i) {
   return row;
 }
 
-std::string csv_row(const Inspection& i) {
+std::string csv_row(const Inspection& i, bool counted) {
   const std::vector<std::string> fields = {
       std::to_string(i.id), i.uid, timestamp_text(i.time), i.station, i.part_id, i.reference.name,
       std::to_string(i.reference.version), i.software_version, std::string(station::verdict_word(i.verdict)),
       json_number(i.figures.contact_area), json_number(i.figures.angle_degrees), json_number(i.figures.offset_inches),
-      std::to_string(i.outside_elements), joined_reasons(i)};
+      counted ? std::to_string(i.outside_elements) : "", joined_reasons(i)};
   std::string line;
   for (const std::string& field : fields) line += (line.empty() ? "" : ",") + csv_field(printable(field));
   return line;
@@ -91,9 +91,9 @@ void list(const HistoryOptions& options, const HistoryFilter& filter, StationSer
   bool first = true;
   services.history.for_each_inspection(filter, [&](const Inspection& i) {
     if (options.csv) {
-      out(csv_row(i) + "\n");
+      out(csv_row(i, !options.plant) + "\n");
     } else if (options.json) {
-      out(std::string(first ? "\n" : ",\n") + inspection_json(i));
+      out(std::string(first ? "\n" : ",\n") + inspection_json(i, !options.plant));
     } else {
       out(text_row(i) + "\n");
     }
@@ -205,6 +205,9 @@ int run_history(const HistoryOptions& options, StationServices& services) {
     if (options.csv && options.json) throw UsageProblem("--csv or --json, not both");
     if (options.stats && !options.plot.empty()) throw UsageProblem("--stats or --plot, not both");
     if (!options.plot.empty() && (options.csv || options.json)) throw UsageProblem("--plot draws a picture: no --csv or --json");
+    if (options.plant && (options.stats || !options.plot.empty())) {
+      throw UsageProblem("--stats and --plot measure against references, which only a station's history keeps");
+    }
     const HistoryFilter filter = filter_of(options, services);
     if (options.stats) {
       stats(options, filter, services);

@@ -8,8 +8,7 @@
 
 #include "common/error.h"
 #include "commands/session.h"
-#include "history_pg/pg_connection.h"
-#include "history_pg/pg_plant_store.h"
+#include "commands/plant_database.h"
 #include "mqtt/broker_address.h"
 #include "mqtt/mosquitto_client.h"
 #include "plant/collector.h"
@@ -22,9 +21,10 @@ namespace {
 constexpr std::string_view kCollectDetails =
     "Subscribes to every message of the group on the plant's broker and keeps\n"
     "each station's inspections, with their raw frames, in the plant's\n"
-    "database; a message delivered twice is stored once. Birth and death\n"
-    "certificates keep the table of stations (pelm stations). Runs until\n"
-    "Ctrl-C. The broker's user and password come from PELM_MQTT_USER and\n"
+    "database (PostgreSQL, or a SQLite file for a plant without a server,\n"
+    "made on first use); a message delivered twice is stored once. Birth and\n"
+    "death certificates keep the table of stations (pelm stations), and\n"
+    "pelm history --db DB lists the inspections. Runs until Ctrl-C. The broker's user and password come from PELM_MQTT_USER and\n"
     "PELM_MQTT_PASSWORD, the database's password from PGPASSWORD or the\n"
     "password file; none of them on the command line.";
 
@@ -60,18 +60,6 @@ std::string utc_text(std::int64_t ms) {
   return text;
 }
 
-void check_db(const std::string& db) {
-  if (db.empty()) throw UsageError("--db needs the plant's database, as in --db postgresql://host/plant");
-  if (!is_postgres_url(db)) {
-    throw UsageError("--db: the plant's history is kept in PostgreSQL; give postgresql://HOST/DATABASE");
-  }
-  try {
-    check_postgres_url(db);
-  } catch (const Error& error) {
-    throw UsageError("--db: " + error.message());
-  }
-}
-
 std::string env(const char* name) {
   const char* value = std::getenv(name);
   return value == nullptr ? std::string() : std::string(value);
@@ -86,7 +74,8 @@ class CollectCommand final : public Command {
  public:
   void bind(OptionBinder& options) override {
     options.value("--mqtt", url_, "URL", "the plant's broker: mqtt://HOST:PORT or mqtts://HOST:PORT", "a broker URL");
-    options.value("--db", db_, "DB", "the plant's database: postgresql://HOST/DATABASE", "a database URL");
+    options.value("--db", db_, "DB", "the plant's database: postgresql://HOST/DATABASE or a SQLite file",
+                  "a database");
     options.value("--group", group_, "GROUP", "the Sparkplug group of the stations (default: pelm)", "a group id");
     options.value("--mqtt-ca", ca_, "FILE", "the authority that signed the broker's certificate (mqtts)", "a file");
     options.value("--mqtt-cert", cert_, "FILE", "this client's certificate, where the broker asks for one", "a file");
@@ -100,7 +89,7 @@ class CollectCommand final : public Command {
     } catch (const Error& error) {
       throw UsageError("--mqtt: " + error.message());
     }
-    check_db(db_);
+    check_plant_db(db_);
     if (!sparkplug::valid_id(group_)) throw UsageError("--group needs a name without /, + or #");
     address_.ca_file = ca_;
     address_.cert_file = cert_;
@@ -113,9 +102,9 @@ class CollectCommand final : public Command {
     address_.user = env("PELM_MQTT_USER");
     address_.password = env("PELM_MQTT_PASSWORD");
     const auto say = [&session](std::string_view line) { session.say("pelm collect: " + std::string(line)); };
-    PgPlantStore store(db_);
+    const std::unique_ptr<plant::PlantDatabase> store = open_plant_database(db_);
     MosquittoClient client(address_);
-    plant::Collector collector(group_, store, session.log, wall_ms);
+    plant::Collector collector(group_, *store, session.log, wall_ms);
     plant::run_collector(client, collector, session.end_fd, broker_url(address_), say);
     say(std::to_string(collector.stored()) + " inspections stored, " + std::to_string(collector.skipped()) +
         " messages skipped");
@@ -130,15 +119,16 @@ class CollectCommand final : public Command {
 class StationsCommand final : public Command {
  public:
   void bind(OptionBinder& options) override {
-    options.value("--db", db_, "DB", "the plant's database: postgresql://HOST/DATABASE", "a database URL");
+    options.value("--db", db_, "DB", "the plant's database: postgresql://HOST/DATABASE or a SQLite file",
+                  "a database");
   }
-  void check(const OptionBinder&) override { check_db(db_); }
+  void check(const OptionBinder&) override { check_plant_db(db_); }
   CommandNeeds needs() const override { return {}; }
 
   int run(Session& session) override {
-    PgPlantStore store(db_);
+    const std::unique_ptr<plant::PlantDatabase> store = open_plant_database(db_);
     session.out += "GROUP\tSTATION\tSTATE\tPAD\tLAST SEEN\tSOFTWARE\tREFERENCE\tCALIBRATION\n";
-    for (const plant::StationRow& row : store.stations()) {
+    for (const plant::StationRow& row : store->stations()) {
       session.out += printable(row.group) + "\t" + printable(row.station) + "\t" +
                      (row.online ? "online" : "offline") + "\t" + (row.pad_online ? "up" : "down") + "\t" +
                      utc_text(row.last_seen_utc_ms) + "\t" + printable(row.software_version) + "\t" +

@@ -42,8 +42,9 @@ station::Reference stored_reference(const std::string& key_text, StationServices
 // then its figures against the reference's.
 std::vector<std::string> outcome_lines(const std::string& headline, const station::Decision& decision,
                                        const station::Reference& reference);
-// An inspection as one JSON object, frame included.
-std::string inspection_json(const station::Inspection& inspection);
+// An inspection as one JSON object, frame included; outside_elements is
+// null where it was not `counted` (the plant's history).
+std::string inspection_json(const station::Inspection& inspection, bool counted = true);
 
 // A part id or station name given on a command line: 1 to 64 printable
 // characters without spaces; raises UsageProblem.

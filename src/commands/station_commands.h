@@ -106,6 +106,9 @@ struct HistoryOptions {
   bool json = false;
   bool stats = false;
   std::string plot;  // --plot OUT.png
+  // The plant's history: no references for --stats and --plot, and no
+  // count of elements outside, which stations do not send.
+  bool plant = false;
 };
 
 int run_history(const HistoryOptions& options, StationServices& services);

@@ -215,5 +215,32 @@ TEST_F(StationFixture, HistoryListsAsCsvWithItsReasonsQuotedAndStatsAgainstTheLi
   EXPECT_NE(err.find("nothing to plot"), std::string::npos) << err;
 }
 
+TEST_F(StationFixture, ThePlantsHistoryListsAsAStationsButForWhatThePlantDoesNotKeep) {
+  ASSERT_EQ(create(reference_options("bracket", [](auto& o) { o.scans = 5; })), 0);
+  run_inspect(inspect_options(), services);
+  const auto listed = [&](const std::function<void(HistoryOptions&)>& change) {
+    out.clear();
+    err.clear();
+    EXPECT_EQ(run_history(history_options([&](auto& o) { o.plant = true, change(o); }), services), 0) << err;
+    return out;
+  };
+  // No count of elements outside travels to the plant: none is made up.
+  const std::string csv = listed([](auto& o) { o.csv = true; });
+  EXPECT_NE(csv.find(",pass,"), std::string::npos) << csv;
+  EXPECT_TRUE(csv.ends_with(",,\n")) << csv;
+  const std::string json = listed([](auto& o) { o.json = true; });
+  EXPECT_NE(json.find("\"outside_elements\": null"), std::string::npos) << json;
+  EXPECT_NE(json.find("\"station\": \"line1\""), std::string::npos) << json;
+  EXPECT_NE(listed([](auto&) {}).find("  line1  "), std::string::npos);
+
+  for (const auto& change : std::vector<std::function<void(HistoryOptions&)>>{
+           [](auto& o) { o.stats = true; }, [](auto& o) { o.plot = "chart.png"; }}) {
+    err.clear();
+    EXPECT_EQ(run_history(history_options([&](auto& o) { o.plant = true, change(o); }), services), 2);
+    EXPECT_NE(err.find("only a station's history keeps"), std::string::npos) << err;
+  }
+  EXPECT_TRUE(written.empty());
+}
+
 }  // namespace
 }  // namespace pelm

@@ -11,8 +11,11 @@
 #include "commands/station_command_support.h"
 #include "commands/station_commands.h"
 #include "control/error_trap.h"
+#include "commands/plant_database.h"
 #include "commands/plant_words.h"
+#include "history_pg/pg_connection.h"
 #include "history/sqlite_history_store.h"
+#include "plant/plant_history.h"
 #include "plant/plant_link.h"
 #include "sensor/sensor_link.h"
 
@@ -54,20 +57,23 @@ struct HistoryWords {
   void bind(OptionBinder& options) {
     options.value("--db", db, "PATH", "the history database (default pelm.db in the working folder)", "a file");
   }
+  // pelm history reads the plant's history too.
+  void bind_either(OptionBinder& options) {
+    options.value("--db", db, "DB",
+                  "a station's history (default pelm.db) or the plant's (postgresql://... or a collector's file)",
+                  "a file or a database URL");
+  }
   void bind_station(OptionBinder& options) {
     options.value("--station", station, "NAME", "the station's name in the history (default this computer's name)",
                   "a name");
   }
 };
 
-// The history and the services of a command's run; the history is opened
-// (and made, on first use) only here, when the command runs.
+// The services of a command's run on a history.
 class StationRun {
  public:
-  StationRun(Session& session, const HistoryWords& words)
-      : session_(session), store_(words.db), name_(!words.station.empty() ? words.station : session.host) {}
-
-  history::SqliteHistoryStore& store() { return store_; }
+  StationRun(Session& session, station::HistoryStore& store, std::string name)
+      : session_(session), store_(store), name_(std::move(name)) {}
 
   StationServices services() {
     return {session_.files,
@@ -92,26 +98,46 @@ class StationRun {
 
  private:
   Session& session_;
-  history::SqliteHistoryStore store_;
+  station::HistoryStore& store_;
   std::string name_;
   station::UidMaker uids_;
 };
 
 // A history that cannot be opened is a file error, told as the others are.
-template <class Run>
-int on_history(Session& session, const HistoryWords& words, std::string_view command, Run&& run) {
+template <class Open>
+int told(Session& session, std::string_view command, Open&& open) {
   try {
-    StationRun station_run(session, words);
-    StationServices services = station_run.services();
-    if constexpr (std::is_invocable_v<Run, StationServices&, history::SqliteHistoryStore&>) {
-      return run(services, station_run.store());
-    } else {
-      return run(services);
-    }
+    return open();
   } catch (const Error& e) {
     session.err += "pelm " + std::string(command) + ": " + printable(e.message()) + "\n";
     return kStatusFailed;
   }
+}
+
+// The history is opened (and made, on first use) only here, when the
+// command runs.
+template <class Run>
+int on_history(Session& session, const HistoryWords& words, std::string_view command, Run&& run) {
+  return told(session, command, [&] {
+    history::SqliteHistoryStore store(words.db);
+    StationRun station_run(session, store, !words.station.empty() ? words.station : session.host);
+    StationServices services = station_run.services();
+    if constexpr (std::is_invocable_v<Run, StationServices&, history::SqliteHistoryStore&>) {
+      return run(services, store);
+    } else {
+      return run(services);
+    }
+  });
+}
+
+// pelm history on the plant's database, read as a station's history.
+int run_plant_history(Session& session, const std::string& db, HistoryOptions options) {
+  const std::unique_ptr<plant::PlantDatabase> database = open_plant_database(db);
+  plant::PlantHistory history(*database, db);
+  StationRun station_run(session, history, "");
+  StationServices services = station_run.services();
+  options.plant = true;
+  return run_history(options, services);
 }
 
 constexpr std::string_view kStationExitStatuses =
@@ -310,10 +336,11 @@ class HistoryCommand final : public Command {
     options.flag("--json", options_.json, "as a JSON array");
     options.flag("--stats", options_.stats, "count, passes, yield, the area's mean and spread, Cp and Cpk");
     options.value("--plot", options_.plot, "OUT.png", "draw the control chart of the contact area", "a picture file");
-    history_.bind(options);
+    history_.bind_either(options);
   }
 
   void check(const OptionBinder& options) override {
+    if (is_postgres_url(history_.db)) check_plant_db(history_.db);
     if (options.given("--verdict")) one_of("--verdict", options_.verdict, {"pass", "fail"});
     if (options_.csv && options_.json) throw UsageError("--csv or --json, not both");
     if (options_.stats && options.given("--plot")) throw UsageError("--stats or --plot, not both");
@@ -323,7 +350,11 @@ class HistoryCommand final : public Command {
   CommandNeeds needs() const override { return {}; }
 
   int run(Session& session) override {
-    return on_history(session, history_, "history", [this](StationServices& services) { return run_history(options_, services); });
+    return told(session, "history", [&] {
+      if (is_plant_history(history_.db)) return run_plant_history(session, history_.db, options_);
+      return on_history(session, history_, "history",
+                        [this](StationServices& services) { return run_history(options_, services); });
+    });
   }
 
  private:
@@ -376,7 +407,10 @@ std::vector<CommandRow> station_command_rows() {
                   "version the count, passes, yield, the area's mean and spread, its limits and\n"
                   "Cp and Cpk against them. --plot draws the contact area of each inspection\n"
                   "with the reference's mean, its 3-spread lines and its tolerance, fails\n"
-                  "marked, into a PNG picture. A moment without an offset is local time.",
+                  "marked, into a PNG picture. A moment without an offset is local time.\n"
+                  "On the plant's database (--db postgresql://... or a collector's SQLite\n"
+                  "file) it lists every station's inspections alike; --stats and --plot\n"
+                  "need a station's references.",
        .exit_statuses = kStationExitStatuses,
        .make = [] { return std::unique_ptr<Command>(std::make_unique<HistoryCommand>()); }},
   };
