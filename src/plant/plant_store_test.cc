@@ -8,12 +8,8 @@
 
 #include "common/error.h"
 #include "fakes/inspection_reports.h"
-#include "history/sqlite_database.h"
-#include "history_pg/pg_plant_store.h"
-#include "plant_sqlite/sqlite_plant_store.h"
 #include "storage/recording.h"
-#include "support/postgres_server.h"
-#include "support/temp_folder.h"
+#include "support/plant_databases.h"
 
 namespace pelm::plant {
 namespace {
@@ -29,44 +25,6 @@ station::HistoryFilter filter(std::optional<std::int64_t> since, std::optional<s
   f.verdict = verdict;
   return f;
 }
-
-class PostgresKind {
- public:
-  bool available() {
-    if (!server_.start()) problem_ = "no PostgreSQL server here: " + server_.problem();
-    return problem_.empty();
-  }
-  const std::string& problem() const { return problem_; }
-  std::unique_ptr<PlantDatabase> open() { return std::make_unique<PgPlantStore>(server_.url()); }
-  std::string answer(const std::string& sql) {
-    const PgRows rows = PgConnection(server_.url()).query(sql, {});
-    return rows.empty() ? "" : rows[0][0];
-  }
-  void execute(const std::string& sql) { PgConnection(server_.url()).exec(sql); }
-  std::string name() const { return server_.url(); }
-
- private:
-  testing::PostgresServer server_;
-  std::string problem_;
-};
-
-class SqliteKind {
- public:
-  bool available() { return true; }
-  std::string problem() const { return ""; }
-  std::unique_ptr<PlantDatabase> open() { return std::make_unique<SqlitePlantStore>(path_); }
-  std::string answer(const std::string& sql) {
-    history::Database db(path_);
-    history::Statement query(db, sql);
-    return query.step() ? query.text(0) : "";
-  }
-  void execute(const std::string& sql) { history::Database(path_).execute(sql); }
-  std::string name() const { return path_; }
-
- private:
-  testing::TempFolder folder_{"pelm-plant-db"};
-  std::string path_ = folder_.file("plant.db");
-};
 
 template <class DatabaseKind>
 class PlantStoreTest : public ::testing::Test {
@@ -102,7 +60,7 @@ class PlantStoreTest : public ::testing::Test {
   std::unique_ptr<PlantDatabase> store;
 };
 
-using Kinds = ::testing::Types<PostgresKind, SqliteKind>;
+using Kinds = ::testing::Types<testing::PostgresPlant, testing::SqlitePlant>;
 TYPED_TEST_SUITE(PlantStoreTest, Kinds);
 
 TYPED_TEST(PlantStoreTest, AnInspectionDeliveredTwiceIsStoredOnce) {
@@ -219,7 +177,7 @@ TYPED_TEST(PlantStoreTest, ADatabaseOfANewerSchemaIsRefusedByName) {
     ADD_FAILURE() << "a newer schema was taken";
   } catch (const Error& e) {
     EXPECT_NE(e.message().find("newer than this pelm's"), std::string::npos) << e.message();
-    EXPECT_NE(e.message().find(this->kind.name()), std::string::npos) << e.message();
+    EXPECT_NE(e.message().find(this->kind.db()), std::string::npos) << e.message();
   }
 }
 
