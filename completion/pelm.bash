@@ -66,6 +66,17 @@ _pelm_reply_value() {
     return 0
 }
 
+# After the files, the start of the plant's database URL, for the commands
+# whose --db may name one.
+_pelm_offer_database_url() {
+    [[ $1 == --db && " collect stations history " == *" ${words[1]} "* ]] || return 0
+    [[ -n $cur && postgresql:// == "$cur"* ]] || return 0
+    COMPREPLY+=('postgresql://')
+    if declare -F __ltrim_colon_completions >/dev/null; then
+        __ltrim_colon_completions "$cur"
+    fi
+}
+
 _pelm_command_options() {
     local source='--port --simulate'
     local help='-h --help'
@@ -106,7 +117,10 @@ _pelm() {
     elif [[ $prev == = ]]; then
         option=${words[cword - 2]}
     fi
-    _pelm_reply_value "$option" && return
+    if _pelm_reply_value "$option"; then
+        _pelm_offer_database_url "$option"
+        return
+    fi
 
     local command=
     if ((cword > 1)) && [[ " $_pelm_commands " == *" ${words[1]} "* ]]; then

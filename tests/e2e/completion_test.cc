@@ -140,6 +140,10 @@ TEST_F(Completion, EachCommandOffersItsOwnOptionsAndFiles) {
       {"_pelm", "pelm history --plot m", "map.png"},
       {"_pelm", "pelm station --reference bracket --port ", kPorts},
       {"_pelm", "pelm station --db g", "good.dat"},
+      {"_pelm", "pelm collect --db g", "good.dat"},  // a SQLite file,
+      {"_pelm", "pelm history --db postg", "postgresql://"},  // or the plant's server
+      {"_pelm", "pelm stations --db p", "postgresql://"},
+      {"_pelm", "pelm inspect --db p", ""},  // a station's history is a file
   });
 }
 
