@@ -129,6 +129,16 @@ void Statement::run() {
   }
 }
 
+void Statement::run_once() {
+  try {
+    run();
+  } catch (...) {
+    reset();
+    throw;
+  }
+  reset();
+}
+
 void Statement::reset() {
   sqlite3_reset(statement_);
   sqlite3_clear_bindings(statement_);

@@ -57,6 +57,9 @@ class Statement {
   bool step();
   // Steps once, for a statement that returns no rows.
   void run();
+  // Runs it and makes it ready for its next use, failed or not: for a
+  // statement prepared once and run again and again.
+  void run_once();
   void reset();
 
   std::int64_t integer(int column) const;

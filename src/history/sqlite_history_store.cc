@@ -251,8 +251,7 @@ Reference SqliteHistoryStore::add_reference(const Reference& reference) {
   Statement element(*db_, "INSERT INTO reference_elements (reference_id, element, mean, spread) VALUES (?, ?, ?, ?)");
   for (std::size_t i = 0; i < stored.elements.size(); ++i) {
     element.bind(1, id).bind(2, static_cast<std::int64_t>(i)).bind(3, stored.elements[i].mean).bind(4, stored.elements[i].spread);
-    element.run();
-    element.reset();
+    element.run_once();
   }
   transaction.commit();
   return stored;
@@ -311,13 +310,7 @@ Inspection SqliteHistoryStore::add_inspection(const Inspection& inspection) {
       .bind(12, double{stored.figures.offset_inches})
       .bind(13, std::int64_t{stored.outside_elements})
       .bind(14, std::span<const std::uint8_t>(stored.frame));
-  try {
-    insert.run();
-  } catch (...) {
-    insert.reset();
-    throw;
-  }
-  insert.reset();
+  insert.run_once();
   stored.id = db_->last_insert_id();
   const double area = stored.figures.contact_area;
   Statement& totals = statements_->add_to_totals;
@@ -326,8 +319,7 @@ Inspection SqliteHistoryStore::add_inspection(const Inspection& inspection) {
       .bind(3, station::verdict_word(stored.verdict))
       .bind(4, area)
       .bind(5, area * area);
-  totals.run();
-  totals.reset();
+  totals.run_once();
   if (keep_for_plant_) {
     Statement wait(*db_, "INSERT INTO plant_outbox (inspection_id) VALUES (?)");
     wait.bind(1, stored.id).run();

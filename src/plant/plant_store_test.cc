@@ -33,14 +33,9 @@ class PlantStoreTest : public ::testing::Test {
     if (!kind.available()) GTEST_SKIP() << kind.problem();
     store = kind.open();
   }
-  std::vector<station::Inspection> listed(const station::HistoryFilter& filter = {}) {
-    std::vector<station::Inspection> found;
-    store->for_each_inspection(filter, [&](const station::Inspection& i) { found.push_back(i); });
-    return found;
-  }
   std::vector<std::string> uids(const station::HistoryFilter& filter = {}) {
     std::vector<std::string> found;
-    for (const station::Inspection& i : listed(filter)) found.push_back(i.uid);
+    for (const station::Inspection& i : testing::inspections_in(*store, filter)) found.push_back(i.uid);
     return found;
   }
   static StationEvent event(Kind kind, std::int64_t at, std::optional<std::uint64_t> bd_seq = std::nullopt) {
@@ -89,7 +84,7 @@ TYPED_TEST(PlantStoreTest, TheListGivesBackWhatTheStationSentWithItsStation) {
   bare.reference = "no version";
   this->store->write({{"pelm", "line-3", false, r}, {"pelm", "line-4", false, bare}}, {});
 
-  const std::vector<station::Inspection> found = this->listed();
+  const std::vector<station::Inspection> found = testing::inspections_in(*this->store);
   ASSERT_EQ(found.size(), 2U);
   const station::Inspection& i = found[0];
   EXPECT_GT(i.id, 0);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <type_traits>
 
 #include "common/error.h"
 #include "history/sqlite_database.h"
@@ -49,24 +50,15 @@ plant::PlantRow row_of(const Statement& row) {
   return r;
 }
 
-Statement& bind_maybe(Statement& statement, int index, const std::optional<double>& value) {
-  return value ? statement.bind(index, *value) : statement.bind_null(index);
-}
-
-Statement& bind_maybe(Statement& statement, int index, const std::optional<std::uint64_t>& value) {
-  return value ? statement.bind(index, static_cast<std::int64_t>(*value)) : statement.bind_null(index);
-}
-
-// Runs a prepared statement once and makes it ready for the next, also when
-// it fails.
-void run_once(Statement& statement) {
-  try {
-    statement.run();
-  } catch (...) {
-    statement.reset();
-    throw;
+// A value, or NULL where there is none.
+template <class Value>
+Statement& bind_maybe(Statement& statement, int index, const std::optional<Value>& value) {
+  if (!value) return statement.bind_null(index);
+  if constexpr (std::is_floating_point_v<Value>) {
+    return statement.bind(index, double{*value});
+  } else {
+    return statement.bind(index, static_cast<std::int64_t>(*value));
   }
-  statement.reset();
 }
 
 }  // namespace
@@ -138,7 +130,7 @@ std::size_t SqlitePlantStore::write(const std::vector<plant::CollectedInspection
     bind_maybe(insert, 13, r.angle_degrees);
     bind_maybe(insert, 14, r.offset_inches);
     insert.bind(15, std::span<const std::uint8_t>(r.raw_frame)).bind(16, std::int64_t{r.historical});
-    run_once(insert);
+    insert.run_once();
     added += static_cast<std::size_t>(db_->changes());
   }
   for (const plant::StationEvent* event : plant::events_to_apply(events)) apply(*event);
@@ -159,22 +151,23 @@ void SqlitePlantStore::apply(const plant::StationEvent& e) {
           .bind(5, std::string_view(e.software_version))
           .bind(6, std::string_view(e.reference))
           .bind(7, std::string_view(e.calibration));
-      run_once(s);
+      s.run_once();
       break;
     }
     case Kind::kDied: {
       Statement& s = place(statements_->died).bind(3, e.utc_ms);
       bind_maybe(s, 4, e.bd_seq);
-      run_once(s);
+      s.run_once();
       break;
     }
     case Kind::kPadBorn:
     case Kind::kPadDied:
     case Kind::kData:
-      run_once(place(statements_->seen)
-                   .bind(3, e.utc_ms)
-                   .bind(4, std::int64_t{e.kind != Kind::kPadDied})
-                   .bind(5, std::int64_t{e.kind != Kind::kData}));
+      place(statements_->seen)
+          .bind(3, e.utc_ms)
+          .bind(4, std::int64_t{e.kind != Kind::kPadDied})
+          .bind(5, std::int64_t{e.kind != Kind::kData})
+          .run_once();
       break;
   }
 }

@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <map>
 #include <set>
 
@@ -18,7 +17,7 @@
 #include "support/mosquitto_broker.h"
 #include "support/plant_databases.h"
 #include "support/program_run.h"
-#include "support/temp_folder.h"
+#include "support/station_folder.h"
 
 namespace pelm {
 namespace {
@@ -27,19 +26,10 @@ using testing::ProgramRun;
 using testing::ServerProcess;
 constexpr std::chrono::seconds kGuard{60};
 
-// A frame file of a part pressing `rows` rows at `level`.
-std::string frame_text(int rows, int level) {
-  std::string text;
-  for (int i = 0; i < 160; ++i) text += " " + std::to_string(i < rows * 10 ? level + i % 3 : 0) + " \r\n";
-  return text;
-}
-
 // How many times each part went out to the broker in an inspection.
 std::map<std::string, int> parts_sent(const testing::BrokerWatcher& watcher) {
   std::map<std::string, int> sent;
-  for (const auto& m : watcher.of_type(sparkplug::MessageType::kDData)) {
-    if (sparkplug::carries_inspection(m.payload.metrics)) ++sent[sparkplug::inspection_of(m.payload.metrics).part_id];
-  }
+  for (const auto& m : testing::inspections_sent(watcher)) ++sent[sparkplug::inspection_of(m.payload.metrics).part_id];
   return sent;
 }
 
@@ -49,16 +39,9 @@ class PlantHistoryE2e : public ::testing::Test {
   void SetUp() override {
     if (!plant_.available()) GTEST_SKIP() << plant_.problem();
     ASSERT_TRUE(broker_.start()) << broker_.log();
-    std::ofstream(folder_.file("good-1.dat"), std::ios::binary) << frame_text(7, 20);
-    std::ofstream(folder_.file("good-2.dat"), std::ios::binary) << frame_text(7, 22);
-    std::ofstream(folder_.file("good-3.dat"), std::ios::binary) << frame_text(7, 21);
-    std::ofstream(folder_.file("small.dat"), std::ios::binary) << frame_text(3, 20);
-    const ProgramRun made = pelm({"reference", "create", "bracket", "good-1.dat", "good-2.dat", "good-3.dat"});
-    ASSERT_EQ(made.status, 0) << made.err;
+    ASSERT_TRUE(folder_.prepare());
   }
-  ProgramRun pelm(const std::vector<std::string>& args) const {
-    return testing::run_program("pelm", args, folder_.path().string());
-  }
+  ProgramRun pelm(const std::vector<std::string>& args) const { return folder_.pelm(args); }
   void inspect(const std::string& station, const std::string& file, const std::string& part, int verdict) const {
     const ProgramRun run = pelm({"inspect", "--reference", "bracket", "--mqtt", broker_.url(), "--station", station,
                                  "--part-id", part, file});
@@ -77,8 +60,7 @@ class PlantHistoryE2e : public ::testing::Test {
     const std::unique_ptr<plant::PlantDatabase> store = plant_.open();
     std::vector<station::Inspection> found;
     const auto look = [&] {
-      found.clear();
-      store->for_each_inspection({}, [&](const station::Inspection& i) { found.push_back(i); });
+      found = testing::inspections_in(*store);
       return found.size() >= count;
     };
     const auto guard = std::chrono::steady_clock::now() + kGuard;
@@ -94,7 +76,7 @@ class PlantHistoryE2e : public ::testing::Test {
 
   Plant plant_;
   testing::MosquittoBroker broker_;
-  testing::TempFolder folder_{"pelm-plant-history"};
+  testing::StationFolder folder_{"pelm-plant-history"};
 };
 
 using Plants = ::testing::Types<testing::SqlitePlant, testing::PostgresPlant>;

@@ -20,7 +20,7 @@
 #include "support/mosquitto_broker.h"
 #include "support/postgres_server.h"
 #include "support/program_run.h"
-#include "support/temp_folder.h"
+#include "support/station_folder.h"
 
 namespace pelm {
 namespace {
@@ -30,40 +30,16 @@ using testing::BrokerWatcher;
 using testing::MosquittoBroker;
 using testing::ProgramRun;
 
-// A frame file of a part pressing `rows` rows at `level`.
-std::string frame_text(int rows, int level) {
-  std::string text;
-  for (int i = 0; i < 160; ++i) text += " " + std::to_string(i < rows * 10 ? level + i % 3 : 0) + " \r\n";
-  return text;
-}
-
-std::vector<BrokerWatcher::Message> inspections(const BrokerWatcher& watcher) {
-  std::vector<BrokerWatcher::Message> out;
-  for (const auto& m : watcher.of_type(MessageType::kDData)) {
-    if (sparkplug::carries_inspection(m.payload.metrics)) out.push_back(m);
-  }
-  return out;
-}
-
 class StationPlant : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::ofstream(folder_.file("good-1.dat"), std::ios::binary) << frame_text(7, 20);
-    std::ofstream(folder_.file("good-2.dat"), std::ios::binary) << frame_text(7, 22);
-    std::ofstream(folder_.file("good-3.dat"), std::ios::binary) << frame_text(7, 21);
-    std::ofstream(folder_.file("small.dat"), std::ios::binary) << frame_text(3, 20);
-    const ProgramRun made = pelm({"reference", "create", "bracket", "good-1.dat", "good-2.dat", "good-3.dat"});
-    ASSERT_EQ(made.status, 0) << made.err;
-  }
-  ProgramRun pelm(const std::vector<std::string>& args) const {
-    return testing::run_program("pelm", args, folder_.path().string());
-  }
+  void SetUp() override { ASSERT_TRUE(folder_.prepare()); }
   ProgramRun inspect(const std::string& url, const std::string& file, const std::string& part) const {
-    return pelm({"inspect", "--reference", "bracket", "--mqtt", url, "--station", "line-9", "--part-id", part, file});
+    return folder_.pelm(
+        {"inspect", "--reference", "bracket", "--mqtt", url, "--station", "line-9", "--part-id", part, file});
   }
   std::string db() const { return folder_.file("pelm.db"); }
 
-  testing::TempFolder folder_{"pelm-station-plant"};
+  testing::StationFolder folder_{"pelm-station-plant"};
 };
 
 TEST_F(StationPlant, InspectionsGoOutAsStoredAndThoseMadeWhileTheBrokerWasAwayFollowInOrderMarkedHistorical) {
@@ -86,12 +62,12 @@ TEST_F(StationPlant, InspectionsGoOutAsStoredAndThoseMadeWhileTheBrokerWasAwayFo
   run = inspect(broker.url(), "small.dat", "A2");
   EXPECT_EQ(run.status, 1) << run.err;
   EXPECT_EQ(run.err, "");
-  ASSERT_TRUE(watcher.wait_until([&](const auto&) { return inspections(watcher).size() == 2; }));
+  ASSERT_TRUE(watcher.wait_until([&](const auto&) { return testing::inspections_sent(watcher).size() == 2; }));
   EXPECT_EQ(watcher.of_type(MessageType::kNBirth).size(), 2U);  // one per run
   EXPECT_EQ(watcher.of_type(MessageType::kDBirth).size(), 2U);
   {
     history::SqliteHistoryStore store(db());
-    for (const auto& m : inspections(watcher)) {
+    for (const auto& m : testing::inspections_sent(watcher)) {
       EXPECT_EQ(m.topic.edge_node, "line-9");
       EXPECT_FALSE(sparkplug::is_historical(m.payload.metrics));
       const sparkplug::InspectionReport sent = sparkplug::inspection_of(m.payload.metrics);
@@ -124,7 +100,7 @@ TEST_F(StationPlant, InspectionsGoOutAsStoredAndThoseMadeWhileTheBrokerWasAwayFo
   const auto first_deliveries = [&] {
     parts.clear();
     historical.clear();
-    for (const auto& m : inspections(watcher)) {
+    for (const auto& m : testing::inspections_sent(watcher)) {
       const std::string part = sparkplug::inspection_of(m.payload.metrics).part_id;
       if (std::find(parts.begin(), parts.end(), part) != parts.end()) continue;
       parts.push_back(part);

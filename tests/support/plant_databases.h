@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "history/sqlite_database.h"
 #include "history_pg/pg_plant_store.h"
@@ -52,5 +53,13 @@ class SqlitePlant {
   TempFolder folder_{"pelm-plant-db"};
   std::string path_ = folder_.file("plant.db");
 };
+
+// The inspections the filter takes, oldest first, all at once.
+inline std::vector<station::Inspection> inspections_in(plant::PlantInspections& store,
+                                                       const station::HistoryFilter& filter = {}) {
+  std::vector<station::Inspection> found;
+  store.for_each_inspection(filter, [&](const station::Inspection& i) { found.push_back(i); });
+  return found;
+}
 
 }  // namespace pelm::testing
