@@ -68,6 +68,15 @@ const std::vector<std::vector<std::string>> kWriters = {
     {"record", "--simulate", "-n", "2", "-o"},
 };
 
+// The same with the commands whose SQLite database, which SQLite writes
+// itself, is given last: a station's history and the plant's.
+std::vector<std::vector<std::string>> with_databases() {
+  std::vector<std::vector<std::string>> all = kWriters;
+  all.push_back({"history", "--db"});
+  all.push_back({"stations", "--db"});
+  return all;
+}
+
 std::vector<std::string> with_output(std::vector<std::string> args, const std::string& output) {
   args.push_back(output);
   return args;
@@ -78,7 +87,7 @@ TEST_F(OutputSafety, WhatIsNoRegularFileOrIsWriteProtectedIsNeverReplaced) {
   fs::create_symlink("/dev/null", folder_ / "device");
   fs::create_directory(folder_ / "folder");
   put("protected", "keep me", 0444);
-  for (const std::vector<std::string>& writer : kWriters) {
+  for (const std::vector<std::string>& writer : with_databases()) {
     for (const char* target : {"fifo", "device", "folder", "protected"}) {
       SCOPED_TRACE(writer[0] + " -o " + target);
       const ProgramRun run = pelm(with_output(writer, target));
@@ -127,7 +136,7 @@ TEST_F(OutputSafety, ALinkAnotherUserPlantedInASharedFolderIsRefused) {
   put("victim", "precious", 0600);
   fs::create_symlink(folder_ / "victim", shared / "out");
   ASSERT_EQ(::lchown((shared / "out").c_str(), kNobody, kNobody), 0);
-  for (const std::vector<std::string>& writer : kWriters) {
+  for (const std::vector<std::string>& writer : with_databases()) {
     SCOPED_TRACE(writer[0]);
     const ProgramRun run = pelm(with_output(writer, (shared / "out").string()));
     EXPECT_EQ(run.status, 3) << run.err;
