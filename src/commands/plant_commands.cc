@@ -24,7 +24,8 @@ constexpr std::string_view kCollectDetails =
     "database (PostgreSQL, or a SQLite file for a plant without a server,\n"
     "made on first use); a message delivered twice is stored once. Birth and\n"
     "death certificates keep the table of stations (pelm stations), and\n"
-    "pelm history --db DB lists the inspections. Runs until Ctrl-C. The broker's user and password come from PELM_MQTT_USER and\n"
+    "pelm history --db DB lists the inspections. Runs until Ctrl-C. The\n"
+    "broker's user and password come from PELM_MQTT_USER and\n"
     "PELM_MQTT_PASSWORD, the database's password from PGPASSWORD or the\n"
     "password file; none of them on the command line.";
 
@@ -74,8 +75,7 @@ class CollectCommand final : public Command {
  public:
   void bind(OptionBinder& options) override {
     options.value("--mqtt", url_, "URL", "the plant's broker: mqtt://HOST:PORT or mqtts://HOST:PORT", "a broker URL");
-    options.value("--db", db_, "DB", "the plant's database: postgresql://HOST/DATABASE or a SQLite file",
-                  "a database");
+    bind_plant_db(options, db_);
     options.value("--group", group_, "GROUP", "the Sparkplug group of the stations (default: pelm)", "a group id");
     options.value("--mqtt-ca", ca_, "FILE", "the authority that signed the broker's certificate (mqtts)", "a file");
     options.value("--mqtt-cert", cert_, "FILE", "this client's certificate, where the broker asks for one", "a file");
@@ -119,8 +119,7 @@ class CollectCommand final : public Command {
 class StationsCommand final : public Command {
  public:
   void bind(OptionBinder& options) override {
-    options.value("--db", db_, "DB", "the plant's database: postgresql://HOST/DATABASE or a SQLite file",
-                  "a database");
+    bind_plant_db(options, db_);
   }
   void check(const OptionBinder&) override { check_plant_db(db_); }
   CommandNeeds needs() const override { return {}; }

@@ -1,6 +1,5 @@
 #include "commands/plant_database.h"
 
-#include "commands/command.h"
 #include "common/error.h"
 #include "history_pg/pg_connection.h"
 #include "history_pg/pg_plant_store.h"
@@ -11,6 +10,10 @@ namespace pelm {
 std::unique_ptr<plant::PlantDatabase> open_plant_database(const std::string& db) {
   if (is_postgres_url(db)) return std::make_unique<PgPlantStore>(db);
   return std::make_unique<SqlitePlantStore>(db);
+}
+
+void bind_plant_db(OptionBinder& options, std::string& db) {
+  options.value("--db", db, "DB", "the plant's database: postgresql://HOST/DB or a SQLite file", "a database");
 }
 
 void check_plant_db(const std::string& db) {

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "commands/command.h"
 #include "plant/plant_store.h"
 
 namespace pelm {
@@ -11,6 +12,9 @@ namespace pelm {
 // the password from PGPASSWORD or the password file) or a SQLite file,
 // made on first use.
 std::unique_ptr<plant::PlantDatabase> open_plant_database(const std::string& db);
+
+// --db of the plant's commands.
+void bind_plant_db(OptionBinder& options, std::string& db);
 
 // Raises UsageError for a --db that names no database, or a URL that holds
 // a password (the message leaves it out).
