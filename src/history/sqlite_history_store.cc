@@ -361,8 +361,32 @@ std::vector<Inspection> SqliteHistoryStore::waiting_for_plant(std::int64_t after
 }
 
 void SqliteHistoryStore::taken_by_plant(std::int64_t id) {
+  Transaction transaction(*db_);
   Statement remove(*db_, "DELETE FROM plant_outbox WHERE inspection_id = ?");
   remove.bind(1, id).run();
+  if (db_->changes() > 0) {
+    Statement keep(*db_, "INSERT OR IGNORE INTO plant_sent (inspection_id) VALUES (?)");
+    keep.bind(1, id).run();
+  }
+  transaction.commit();
+}
+
+std::int64_t SqliteHistoryStore::send_again_from(std::int64_t utc_ms, std::size_t limit) {
+  Transaction transaction(*db_);
+  Statement again(*db_,
+                  "INSERT OR IGNORE INTO plant_outbox (inspection_id) SELECT s.inspection_id FROM plant_sent s"
+                  " JOIN inspections i ON i.id = s.inspection_id WHERE i.inspected_utc_ms >= ?"
+                  " ORDER BY s.inspection_id DESC LIMIT ?");
+  again.bind(1, utc_ms).bind(2, static_cast<std::int64_t>(std::min<std::size_t>(limit, 1U << 20U))).run();
+  Statement newest(*db_,
+                   "SELECT coalesce(max(inspection_id), 0) FROM plant_outbox"
+                   " WHERE inspection_id IN (SELECT inspection_id FROM plant_sent)");
+  newest.step();
+  const std::int64_t moved = newest.integer(0);
+  Statement forget(*db_, "DELETE FROM plant_sent WHERE inspection_id IN (SELECT inspection_id FROM plant_outbox)");
+  forget.run();
+  transaction.commit();
+  return moved;
 }
 
 std::size_t SqliteHistoryStore::count_waiting_for_plant() {

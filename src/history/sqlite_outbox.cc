@@ -22,6 +22,10 @@ void SqliteOutbox::mark_sent(std::int64_t key) { store_->taken_by_plant(key); }
 
 std::size_t SqliteOutbox::count_waiting() { return store_->count_waiting_for_plant(); }
 
+std::int64_t SqliteOutbox::send_again_from(std::int64_t time_ms, std::size_t limit) {
+  return store_->send_again_from(time_ms, limit);
+}
+
 sparkplug::InspectionReport report_of(const station::Inspection& inspection) {
   sparkplug::InspectionReport report;
   report.uid = inspection.uid;

@@ -93,5 +93,25 @@ TEST(SqliteOutbox, AWaitingInspectionTravelsWithEverythingTheStationStored) {
   EXPECT_EQ(r.raw, stored.frame);
 }
 
+TEST(SqliteOutbox, ThePlantCanAskAgainForWhatItTookFromATimeOnTheNewestFirstWithinALimit) {
+  const testing::TempFolder folder("pelm-outbox");
+  const std::string path = folder.file("pelm.db");
+  station::UidMaker uids(7);
+  SqliteHistoryStore store(path);
+  const station::Reference reference = stored_reference(store);
+  store.add_inspection(part(reference, uids, 1));  // never kept for the plant: never sent
+  store.keep_for_plant();
+  for (int n = 2; n <= 6; ++n) store.add_inspection(part(reference, uids, n));
+  SqliteOutbox outbox(path);
+  for (const auto& entry : outbox.waiting(0, 4)) outbox.mark_sent(entry.key);  // P2..P5 taken, P6 waits
+  const std::int64_t p3_time = store.inspection(3)->time.utc.time_since_epoch().count();
+
+  EXPECT_EQ(outbox.send_again_from(p3_time, 2), 5);  // P4 and P5, the newest two from P3's time on
+  EXPECT_EQ(parts_of(outbox.waiting(0, 10)), (std::vector<std::string>{"P4", "P5", "P6"}));
+  EXPECT_EQ(outbox.send_again_from(0, 100), 3);  // P2 and P3; those waiting are not doubled
+  EXPECT_EQ(parts_of(outbox.waiting(0, 10)), (std::vector<std::string>{"P2", "P3", "P4", "P5", "P6"}));
+  EXPECT_EQ(outbox.send_again_from(0, 100), 0);
+}
+
 }  // namespace
 }  // namespace pelm::history

@@ -223,6 +223,13 @@ std::vector<plant::StationRow> PgPlantStore::stations() {
   return out;
 }
 
+std::optional<std::int64_t> PgPlantStore::newest_inspection_ms(const std::string& group, const std::string& station) {
+  const PgRows rows = db_.query("SELECT max(inspected_utc_ms) FROM inspections WHERE group_id = $1 AND station = $2",
+                                {text(group), text(station)});
+  if (rows.empty() || rows[0].empty() || rows[0][0].empty()) return std::nullopt;
+  return std::stoll(rows[0][0]);
+}
+
 PgRows PgPlantStore::inspection_rows() {
   return db_.query("SELECT station, uid, part_id, historical, stored_utc_ms - inspected_utc_ms FROM inspections "
                    "ORDER BY id",
