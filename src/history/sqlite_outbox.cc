@@ -40,6 +40,13 @@ sparkplug::InspectionReport report_of(const station::Inspection& inspection) {
   report.reference = station::key_text(inspection.reference);
   report.software_version = inspection.software_version;
   report.raw = inspection.frame;
+  if (inspection.force) {
+    report.force_n = inspection.force->total_force_n;
+    report.peak_kpa = inspection.force->peak_kpa;
+    report.centre_row = inspection.force->centre_row;
+    report.centre_col = inspection.force->centre_col;
+    report.calibration = inspection.force->calibration;
+  }
   return report;
 }
 

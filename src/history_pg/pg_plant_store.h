@@ -25,7 +25,7 @@ class PgPlantStore final : public plant::PlantStore {
   // ("t"/"f"), and milliseconds from the verdict to the row's commit.
   PgRows inspection_rows();
 
-  static constexpr int kSchemaVersion = 1;
+  static constexpr int kSchemaVersion = 2;
 
  private:
   void migrate();
