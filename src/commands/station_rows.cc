@@ -5,6 +5,7 @@
 #include <memory>
 #include <type_traits>
 
+#include "calibration/calibration_file.h"
 #include "common/error.h"
 #include "commands/session.h"
 #include "commands/source_options.h"
@@ -207,6 +208,9 @@ class InspectCommand final : public Command {
                   "a reference");
     options.value("--part-id", options_.part_id, "ID", "the part's id (default: the station's next number)", "an id");
     options.flag("--json", options_.json, "the inspection as JSON, frame included");
+    options.value("--calibration", calibration_file_, "FILE",
+                  "the part's force figures under this calibration, kept with it (default: pelm.conf's)",
+                  "a calibration file");
     history_.bind(options);
     history_.bind_station(options);
     bind_source(options, source_);
@@ -228,9 +232,21 @@ class InspectCommand final : public Command {
       }
     }
     source_options_ = source_options(options, source_);
+    if (!options.given("--calibration")) calibration_file_ = options.defaults().calibration;
   }
 
   CommandNeeds needs() const override { return {.sensor = options_.file.empty(), .terminal = false, .source = source_options_}; }
+
+  // A calibration that cannot be read stops the inspection before a scan.
+  std::optional<CommandOutput> prepare(FileSystem& files) override {
+    if (calibration_file_.empty()) return std::nullopt;
+    try {
+      options_.calibration = read_calibration(files, calibration_file_);
+    } catch (const Error& error) {
+      return CommandOutput{kStatusFailed, "", "pelm inspect: " + error.message() + "\n"};
+    }
+    return std::nullopt;
+  }
 
   int run(Session& session) override {
     if (!plant_.on()) {
@@ -254,7 +270,8 @@ class InspectCommand final : public Command {
                                          .station = services.station_name,
                                          .device = "pad",
                                          .history = history_.db,
-                                         .facts = {PELM_VERSION, station::key_text(reference.key()), ""}};
+                                         .facts = {PELM_VERSION, station::key_text(reference.key()),
+                                                   options_.calibration ? calibration_id(*options_.calibration) : ""}};
     plant::PlantLink link(link_options, store);
     const int status = run_inspect(options_, services);
     link.publish_inspection();
@@ -263,6 +280,7 @@ class InspectCommand final : public Command {
   }
 
   std::vector<std::string> files_;
+  std::string calibration_file_;
   InspectOptions options_;
   HistoryWords history_;
   PlantWords plant_;
