@@ -410,7 +410,8 @@ def _native_calibration(calibration):
         return calibration._native
     if isinstance(calibration, (str, os.PathLike)):
         return Calibration(calibration)._native
-    raise TypeError(f"a calibration is a pelm.Calibration or a calibration file's path, not {type(calibration).__name__}")
+    raise TypeError("a calibration is a pelm.Calibration or a calibration file's path, "
+                    f"not {type(calibration).__name__}")
 
 
 def _local_offsets(times_ms: np.ndarray) -> np.ndarray:

@@ -303,7 +303,9 @@ TEST_F(ExportTest, ARecordingMadeUnderACalibrationKeepsItsIdBesideTheOneApplied)
        {"note: rec.csv was recorded under calibration " + recorded + "; its pressure is under " + calibration_id(other),
         done + "%s with pressure under " + calibration_id(other)},
        "PELM 16 x 10"},  // the calibration names no pad
-      {"", {"note: rec.csv was recorded under calibration " + recorded + "; no pressure without --calibration", done + "%s"},
+      {"",
+       {"note: rec.csv was recorded under calibration " + recorded + "; no pressure without --calibration",
+        done + "%s"},
        "PELM 16 x 10"},
   };
   for (const auto& c : cases) {
