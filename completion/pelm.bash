@@ -77,7 +77,7 @@ _pelm_command_options() {
         ports) echo "$help" ;;
         live) echo "$source --timeout --log --replay --speed --scale --tare --calibration $help" ;;
         record) echo "$source --timeout --log -n --frames -o --output --calibration $help" ;;
-        export) echo "-o --output $help" ;;
+        export) echo "--calibration -o --output $help" ;;
         reference) echo "$source --timeout --log --scan --recording --add --tolerance --spreads --max-outside --spread-floor --angle-limit --offset-limit --json -o --output --db $help" ;;
         inspect) echo "$source --timeout --log --reference --part-id --station --json --calibration --db --mqtt --group --mqtt-ca --mqtt-cert --mqtt-key --mqtt-wait $help" ;;
         replay-inspection) echo "--reference --json --db $help" ;;

@@ -86,7 +86,7 @@ class LiveCommand final : public Command {
     words_.tare_given = options.given("--tare");
     words_.calibration_given = options.given("--calibration");
     options_ = live_options(words_, source_options(options, source_), source_given(options, source_));
-    if (!words_.calibration_given) options_.calibration = options.defaults().calibration;
+    options_.calibration = chosen_calibration(options, words_.calibration);
   }
 
   CommandNeeds needs() const override {
@@ -149,7 +149,7 @@ class RecordCommand final : public Command {
     words_.output_given = options.given("-o");
     words_.calibration_given = options.given("--calibration");
     options_ = record_options(words_, source_options(options, source_));
-    if (!words_.calibration_given) options_.calibration = options.defaults().calibration;
+    options_.calibration = chosen_calibration(options, words_.calibration);
   }
 
   CommandNeeds needs() const override { return {.sensor = true, .terminal = false, .source = options_.source}; }

@@ -217,8 +217,7 @@ int run_live(const LiveOptions& options, Program& program, InputWait& waits, Wal
   std::unique_ptr<LiveFrames> frames = std::move(replay);
   if (!frames && options.replay.empty()) frames = std::make_unique<SensorFrames>(program.sensor);
   if (!frames) frames = open_replay(options, program.files);
-  std::optional<Calibration> calibration;
-  if (!options.calibration.empty()) calibration = read_calibration(program.files, options.calibration);
+  const std::optional<Calibration> calibration = read_chosen_calibration(program.files, options.calibration);
   LiveSession session(options, program, waits, wall, *frames, calibration ? &*calibration : nullptr);
   return session.run();
 }
