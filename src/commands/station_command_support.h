@@ -49,4 +49,8 @@ std::string inspection_json(const station::Inspection& inspection);
 // characters without spaces; raises UsageProblem.
 void check_label(const std::string& label, const char* what);
 
+// The station's name: the one given (--station or pelm.conf), else this
+// computer's, else "station".
+std::string station_name(const std::string& given, const std::string& host);
+
 }  // namespace pelm

@@ -65,7 +65,7 @@ struct HistoryWords {
 class StationRun {
  public:
   StationRun(Session& session, const HistoryWords& words)
-      : session_(session), store_(words.db), name_(!words.station.empty() ? words.station : session.host) {}
+      : session_(session), store_(words.db), name_(station_name(words.station, session.host)) {}
 
   history::SqliteHistoryStore& store() { return store_; }
 
@@ -76,7 +76,7 @@ class StationRun {
             uids_,
             [this] { return scanned(session_); },
             session_.write_file,
-            name_.empty() ? std::string("station") : name_,
+            name_,
             {[this](std::string_view text) {
                if (session_.print) {
                  session_.print(text);
@@ -211,12 +211,14 @@ class InspectCommand final : public Command {
     history_.bind_station(options);
     bind_source(options, source_);
     plant_.bind(options);
+    plant_.bind_wait(options);
   }
 
   void check(const OptionBinder& options) override {
     if (!options.given("--reference")) throw UsageError("inspect needs --reference NAME");
     if (!options.given("--station")) history_.station = options.defaults().station;
     plant_.check(options);
+    calibration_ = options.defaults().calibration;
     if (files_.size() > 1) throw UsageError("inspect takes one frame file at most");
     if (!files_.empty()) options_.file = files_[0];
     if (!files_.empty() && source_given(options, source_)) throw UsageError("a frame file or a SOURCE, not both");
@@ -226,11 +228,15 @@ class InspectCommand final : public Command {
       } catch (const UsageProblem& e) {
         throw UsageError(e.what());
       }
+      plant_.check_station(history_.station);
     }
     source_options_ = source_options(options, source_);
   }
 
   CommandNeeds needs() const override { return {.sensor = options_.file.empty(), .terminal = false, .source = source_options_}; }
+
+  // The pad's name for the plant, from the calibration in use.
+  std::optional<CommandOutput> prepare(FileSystem& files) override { return plant_.prepare(files, calibration_, "inspect"); }
 
   int run(Session& session) override {
     if (!plant_.on()) {
@@ -249,15 +255,10 @@ class InspectCommand final : public Command {
   int inspect_for_plant(Session& session, StationServices& services, history::SqliteHistoryStore& store) {
     check_label(services.station_name, "a station name");
     const station::Reference reference = stored_reference(options_.reference, services);
-    plant::PlantLinkOptions link_options{.broker = with_login(plant_.address),
-                                         .group = plant_.group,
-                                         .station = services.station_name,
-                                         .device = "pad",
-                                         .history = history_.db,
-                                         .facts = {PELM_VERSION, station::key_text(reference.key()), ""}};
-    plant::PlantLink link(link_options, store);
+    plant::PlantLink link(plant_.link_options(services.station_name, station::key_text(reference.key()), history_.db),
+                          store);
     const int status = run_inspect(options_, services);
-    link.publish_inspection();
+    link.inspection_stored();
     if (!link.wait_until_sent(plant_.wait_for)) session.err += "pelm inspect: " + printable(link.offline_message()) + "\n";
     return status;
   }
@@ -266,6 +267,7 @@ class InspectCommand final : public Command {
   InspectOptions options_;
   HistoryWords history_;
   PlantWords plant_;
+  std::string calibration_;
   SourceWords source_;
   Options source_options_;
 };
