@@ -23,8 +23,7 @@
 #include "support/mosquitto_broker.h"
 #include "support/program_run.h"
 #include "support/sensor_program.h"
-#include "support/temp_folder.h"
-#include "support/tmux_session.h"
+#include "support/station_screen_runs.h"
 
 namespace pelm::testing {
 namespace {
@@ -69,21 +68,10 @@ std::string counters(int parts) { return "Parts " + std::to_string(parts) + "  P
 
 std::string waiting(int n) { return "offline: " + std::to_string(n) + (n == 1 ? " inspection waits (" : " inspections wait ("); }
 
-class StationScreenOnThePlant : public ::testing::Test {
+class StationScreenOnThePlant : public StationScreenRuns {
  protected:
-  void SetUp() override {
-    if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
-  }
-  ProgramRun pelm(const std::vector<std::string>& args) const {
-    return run_program("pelm", args, folder_.path().string());
-  }
-  std::unique_ptr<TmuxSession> station(std::vector<std::string> args) const {
-    args.insert(args.begin(), {std::string(PELM_BINARY_DIR) + "/pelm", "station"});
-    TmuxSession::Setup setup;
-    setup.working_dir = folder_.path().string();
-    setup.height = 26;  // a row for the message line
-    return std::make_unique<TmuxSession>(args, setup);
-  }
+  StationScreenOnThePlant() : StationScreenRuns("pelm-station-plant-screen") {}
+
   std::string message_line(const TmuxSession& screen) const {
     std::string text;
     for (const char32_t c : screen.row(kMessageRow)) text += c < 128 ? static_cast<char>(c) : '?';
@@ -98,8 +86,6 @@ class StationScreenOnThePlant : public ::testing::Test {
       ::poll(nullptr, 0, 50);
     }
   }
-
-  TempFolder folder_{"pelm-station-plant-screen"};
 };
 
 TEST_F(StationScreenOnThePlant, TheStationPublishesAsItInspectsAndKeepsInspectingWhileTheBrokerIsAway) {
