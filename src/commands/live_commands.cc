@@ -96,7 +96,7 @@ class LiveCommand final : public Command {
     words_.tare_given = options.given("--tare");
     words_.calibration_given = options.given("--calibration");
     options_ = live_options(words_, source_options(options, source_), source_given(options, source_));
-    if (!words_.calibration_given) options_.calibration = options.defaults().calibration;
+    options_.calibration = chosen_calibration(options, words_.calibration);
     if (words_.replay_given && options.given("--mqtt")) throw UsageError("--mqtt sends the pad's frames: not with --replay");
     plant_.check(options);
     // pelm.conf's broker takes the pad's frames, not a recording's.
@@ -115,7 +115,7 @@ class LiveCommand final : public Command {
   std::optional<CommandOutput> prepare(FileSystem& files) override {
     std::string failure = failure_of([&] {
       if (!options_.replay.empty()) inputs_.replay = open_replay(options_, files);
-      if (!options_.calibration.empty()) inputs_.calibration = read_calibration(files, options_.calibration);
+      inputs_.calibration = read_chosen_calibration(files, options_.calibration);
     });
     if (!failure.empty()) return CommandOutput{kStatusFailed, "", std::move(failure)};
     return plant_.prepare(inputs_.calibration ? &*inputs_.calibration : nullptr, "live");
@@ -174,7 +174,7 @@ class RecordCommand final : public Command {
     words_.output_given = options.given("-o");
     words_.calibration_given = options.given("--calibration");
     options_ = record_options(words_, source_options(options, source_));
-    if (!words_.calibration_given) options_.calibration = options.defaults().calibration;
+    options_.calibration = chosen_calibration(options, words_.calibration);
     plant_.check(options);
     options_.plant_rate = plant_.frames_per_second;
     station_ = options.defaults().station;

@@ -132,7 +132,7 @@ std::optional<CommandOutput> PlantWords::prepare(FileSystem& files, const std::s
   if (!on()) return std::nullopt;
   std::optional<Calibration> calibration;
   try {
-    if (!path.empty()) calibration = read_calibration(files, path);
+    calibration = read_chosen_calibration(files, path);
   } catch (const Error& e) {
     return CommandOutput{kStatusFailed, "", "pelm " + std::string(command) + ": " + printable(e.message()) + "\n"};
   }

@@ -42,8 +42,12 @@ station::Reference stored_reference(const std::string& key_text, StationServices
 // then its figures against the reference's.
 std::vector<std::string> outcome_lines(const std::string& headline, const station::Decision& decision,
                                        const station::Reference& reference);
-// An inspection as one JSON object, frame included.
+// An inspection as one JSON object, frame included; with its force figures
+// where it was calibrated.
 std::string inspection_json(const station::Inspection& inspection);
+// "force 41.5 N, peak pressure 96.25 kPa, centre of force at row 8.5,
+// column 4.75 (calibration 0123456789abcdef)".
+std::string force_line(const station::PartForce& force);
 
 // A part id or station name given on a command line: 1 to 64 printable
 // characters without spaces; raises UsageProblem.

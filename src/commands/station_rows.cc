@@ -5,6 +5,7 @@
 #include <memory>
 #include <type_traits>
 
+#include "calibration/calibration_file.h"
 #include "common/error.h"
 #include "commands/session.h"
 #include "commands/source_options.h"
@@ -207,6 +208,9 @@ class InspectCommand final : public Command {
                   "a reference");
     options.value("--part-id", options_.part_id, "ID", "the part's id (default: the station's next number)", "an id");
     options.flag("--json", options_.json, "the inspection as JSON, frame included");
+    options.value("--calibration", calibration_file_, "FILE",
+                  "the part's force figures under this calibration, kept with it (default: pelm.conf's)",
+                  "a calibration file");
     history_.bind(options);
     history_.bind_station(options);
     bind_source(options, source_);
@@ -218,7 +222,6 @@ class InspectCommand final : public Command {
     if (!options.given("--reference")) throw UsageError("inspect needs --reference NAME");
     if (!options.given("--station")) history_.station = options.defaults().station;
     plant_.check(options);
-    calibration_ = options.defaults().calibration;
     if (files_.size() > 1) throw UsageError("inspect takes one frame file at most");
     if (!files_.empty()) options_.file = files_[0];
     if (!files_.empty() && source_given(options, source_)) throw UsageError("a frame file or a SOURCE, not both");
@@ -231,12 +234,23 @@ class InspectCommand final : public Command {
       plant_.check_station(history_.station);
     }
     source_options_ = source_options(options, source_);
+    if (!options.given("--calibration")) calibration_file_ = options.defaults().calibration;
   }
 
   CommandNeeds needs() const override { return {.sensor = options_.file.empty(), .terminal = false, .source = source_options_}; }
 
-  // The pad's name for the plant, from the calibration in use.
-  std::optional<CommandOutput> prepare(FileSystem& files) override { return plant_.prepare(files, calibration_, "inspect"); }
+  // A calibration that cannot be read stops the inspection before a scan;
+  // the pad's name for the plant comes from it.
+  std::optional<CommandOutput> prepare(FileSystem& files) override {
+    if (!calibration_file_.empty()) {
+      try {
+        options_.calibration = read_calibration(files, calibration_file_);
+      } catch (const Error& error) {
+        return CommandOutput{kStatusFailed, "", "pelm inspect: " + error.message() + "\n"};
+      }
+    }
+    return plant_.prepare(options_.calibration ? &*options_.calibration : nullptr, "inspect");
+  }
 
   int run(Session& session) override {
     if (!plant_.on()) {
@@ -264,10 +278,10 @@ class InspectCommand final : public Command {
   }
 
   std::vector<std::string> files_;
+  std::string calibration_file_;
   InspectOptions options_;
   HistoryWords history_;
   PlantWords plant_;
-  std::string calibration_;
   SourceWords source_;
   Options source_options_;
 };

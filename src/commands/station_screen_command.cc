@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "common/error.h"
+#include "calibration/calibration_file.h"
 #include "commands/plant_words.h"
 #include "commands/session.h"
 #include "commands/source_options.h"
@@ -72,7 +73,7 @@ class StationScreenCommand final : public Command {
   void check(const OptionBinder& options) override {
     if (!options.given("--reference")) throw UsageError("station needs --reference NAME");
     plant_.check(options);
-    calibration_ = options.defaults().calibration;
+    calibration_file_ = options.defaults().calibration;
     try {
       key_ = station::parse_reference_key(request_.reference);
     } catch (const station::ReferenceError& e) {
@@ -96,10 +97,12 @@ class StationScreenCommand final : public Command {
     return {.sensor = true, .terminal = true, .window = request_.display == "window", .source = request_.source};
   }
 
-  // The history and the reference are opened before the screen takes the
-  // terminal, so that one that cannot be is told on a plain standard error.
+  // The history, the reference and the calibration in use are opened
+  // before the screen takes the terminal, so that one that cannot be is
+  // told on a plain standard error.
   std::optional<CommandOutput> prepare(FileSystem& files) override {
     try {
+      calibration_ = read_chosen_calibration(files, calibration_file_);
       store_ = std::make_unique<history::SqliteHistoryStore>(request_.db);
       reference_ = store_->reference(key_);
       if (!reference_) {
@@ -111,7 +114,7 @@ class StationScreenCommand final : public Command {
       store_.reset();
       return CommandOutput{kStatusFailed, "", "pelm station: " + printable(e.message()) + "\n"};
     }
-    return plant_.prepare(files, calibration_, "station");
+    return plant_.prepare(calibration_ ? &*calibration_ : nullptr, "station");
   }
 
   int run(Session& session) override {
@@ -124,6 +127,7 @@ class StationScreenCommand final : public Command {
     station::UidMaker uids;
     const std::string name = station_name(request_.station, session.host);
     station::Station station(*store_, session.wall, uids, *reference_, name);
+    if (calibration_) station.measure_force_with(*calibration_);
     // Owned for the whole run: born as the screen starts, gone with it.
     std::optional<plant::PlantLink> link;
     if (plant_.on()) link.emplace(plant_.link_options(name, station::key_text(reference_->key()), request_.db), *store_);
@@ -140,7 +144,8 @@ class StationScreenCommand final : public Command {
   SourceWords source_;
   std::string display_;
   PlantWords plant_;
-  std::string calibration_;
+  std::string calibration_file_;
+  std::optional<Calibration> calibration_;
 };
 
 }  // namespace

@@ -52,9 +52,17 @@ CREATE TABLE stations (
   PRIMARY KEY (group_id, station)
 );
 )sql",
+    // 2: a part's calibrated figures, where its station had the pad's calibration.
+    R"sql(
+ALTER TABLE inspections ADD COLUMN force_newtons DOUBLE PRECISION;
+ALTER TABLE inspections ADD COLUMN peak_kpa DOUBLE PRECISION;
+ALTER TABLE inspections ADD COLUMN centre_row DOUBLE PRECISION;
+ALTER TABLE inspections ADD COLUMN centre_col DOUBLE PRECISION;
+ALTER TABLE inspections ADD COLUMN calibration TEXT;
+)sql",
 };
 
-constexpr int kColumns = 16;
+constexpr int kColumns = 21;
 // Within the server's 65535 parameters of a statement.
 constexpr std::size_t kRowsPerStatement = 500;
 
@@ -128,7 +136,7 @@ std::size_t PgPlantStore::add(std::span<const plant::CollectedInspection> batch)
   std::string sql =
       "INSERT INTO inspections (uid, inspected_at, inspected_utc_ms, group_id, station, part_id, reference_name, "
       "reference_version, software_version, verdict, reasons, contact_area, angle_degrees, offset_inches, raw_frame, "
-      "historical) VALUES ";
+      "historical, force_newtons, peak_kpa, centre_row, centre_col, calibration) VALUES ";
   std::vector<PgParam> params;
   for (const plant::CollectedInspection& c : batch) {
     const sparkplug::InspectionReport& r = c.report;
@@ -139,7 +147,9 @@ std::size_t PgPlantStore::add(std::span<const plant::CollectedInspection> batch)
              text(r.uid), text(r.time_text), number(r.time_ms), text(c.group), text(c.station), text(r.part_id),
              text(name), number(version), text(r.software_version), text(r.pass ? "pass" : "fail"),
              text(lines(r.reasons)), real(r.contact_area), maybe(r.edge_angle), maybe(r.centre_offset),
-             PgParam{std::string(r.raw.begin(), r.raw.end()), true, false}, text(c.historical ? "true" : "false")}) {
+             PgParam{std::string(r.raw.begin(), r.raw.end()), true, false}, text(c.historical ? "true" : "false"),
+             maybe(r.force_n), maybe(r.peak_kpa), maybe(r.centre_row), maybe(r.centre_col),
+             r.calibration.empty() ? PgParam{"", false, true} : text(r.calibration)}) {
       params.push_back(std::move(p));
     }
   }
@@ -221,6 +231,13 @@ std::vector<plant::StationRow> PgPlantStore::stations() {
     out.push_back({row[0], row[1], row[2] == "t", row[3] == "t", std::stoll(row[4]), row[5], row[6], row[7]});
   }
   return out;
+}
+
+std::optional<std::int64_t> PgPlantStore::newest_inspection_ms(const std::string& group, const std::string& station) {
+  const PgRows rows = db_.query("SELECT max(inspected_utc_ms) FROM inspections WHERE group_id = $1 AND station = $2",
+                                {text(group), text(station)});
+  if (rows.empty() || rows[0].empty() || rows[0][0].empty()) return std::nullopt;
+  return std::stoll(rows[0][0]);
 }
 
 PgRows PgPlantStore::inspection_rows() {

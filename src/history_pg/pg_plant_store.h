@@ -19,12 +19,13 @@ class PgPlantStore final : public plant::PlantStore {
   std::size_t write(const std::vector<plant::CollectedInspection>& inspections,
                     const std::vector<plant::StationEvent>& events) override;
   std::vector<plant::StationRow> stations() override;
+  std::optional<std::int64_t> newest_inspection_ms(const std::string& group, const std::string& station) override;
 
   // The inspections stored, oldest first: station, uid, part id, historical
   // ("t"/"f"), and milliseconds from the verdict to the row's commit.
   PgRows inspection_rows();
 
-  static constexpr int kSchemaVersion = 1;
+  static constexpr int kSchemaVersion = 2;
 
  private:
   void migrate();

@@ -69,6 +69,15 @@ TEST_F(PgPlantStoreTest, TheRowKeepsTheFiguresAndTheRawFrameAsSent) {
   EXPECT_EQ(rows[0][6].substr(0, 4), "0006");
   EXPECT_EQ(rows[0][6].substr(318), "ff");
   EXPECT_EQ(rows[0][7], r.time_text);
+
+  // The calibrated figures where the station had them, empty where not.
+  store.write({{"pelm", "line-3", false, calibrated_report(6)}}, {});
+  const PgRows force = db.query(
+      "SELECT force_newtons, peak_kpa, centre_row, centre_col, coalesce(calibration, '-') FROM inspections ORDER BY id",
+      {});
+  ASSERT_EQ(force.size(), 2U);
+  EXPECT_EQ(force[0], (std::vector<std::string>{"", "", "", "", "-"}));
+  EXPECT_EQ(force[1], (std::vector<std::string>{"41.5", "96.25", "8.5", "4.75", "0123456789abcdef"}));
 }
 
 TEST_F(PgPlantStoreTest, BirthsAndDeathsKeepTheTableOfStations) {

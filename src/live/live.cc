@@ -229,7 +229,7 @@ int run_live(const LiveOptions& options, Program& program, InputWait& waits, Wal
   if (!frames && options.replay.empty()) frames = std::make_unique<SensorFrames>(program.sensor);
   if (!frames) frames = open_replay(options, program.files);
   std::optional<Calibration>& calibration = inputs.calibration;
-  if (!calibration && !options.calibration.empty()) calibration = read_calibration(program.files, options.calibration);
+  if (!calibration) calibration = read_chosen_calibration(program.files, options.calibration);
   LiveSession session(options, program, waits, wall, *frames, calibration ? &*calibration : nullptr, inputs.plant);
   return session.run();
 }

@@ -218,6 +218,37 @@ TEST_F(EdgeNodeTest, IsBornAgainWhenAskedOrWhenItsReferenceChanges) {
   EXPECT_EQ(std::get<std::string>(find(sent(4), "Properties/Reference")->value), "bracket@4");
 }
 
+TEST_F(EdgeNodeTest, ThePlantsRequestSendsAgainWhatWasTakenFromItsTimeOnHistoricalAndNothingOnItsWayTwice) {
+  connect();
+  for (int n = 1; n <= 4; ++n) outbox.add(sample_report(n, static_cast<std::int64_t>(now_ms) + n));
+  node.inspection_stored();
+  node.handle(FakeMqttClient::ack(client.sent[2].id));  // P1..P3 taken, P4 on its way
+  node.handle(FakeMqttClient::ack(client.sent[3].id));
+  node.handle(FakeMqttClient::ack(client.sent[4].id));
+  const std::size_t before = client.sent.size();
+  now_ms += 1000;
+  const auto command = [&](std::uint64_t from) {
+    Metric resend;
+    resend.name = "Node Control/Resend From";
+    resend.type = DataType::kInt64;
+    resend.value = from;
+    Payload payload;
+    payload.metrics.push_back(resend);
+    MqttEvent asked = FakeMqttClient::of(Kind::kMessage);
+    asked.topic = "spBv1.0/pelm/NCMD/line-3";
+    asked.payload = encode(payload);
+    node.handle(asked);
+  };
+  command(now_ms - 1000 + 2);  // from P2's time on
+  EXPECT_EQ(parts_sent(before), (std::vector<std::string>{"P2", "P3"}));
+  for (std::size_t i = before; i < client.sent.size(); ++i) EXPECT_TRUE(is_historical(sent(i).metrics));
+  ack_all();
+  EXPECT_EQ(node.status().waiting, 0U);
+  command(std::uint64_t{1} << 63U);  // no Int64 time: everything kept, once each
+  EXPECT_EQ(parts_sent(before), (std::vector<std::string>{"P2", "P3", "P1", "P2", "P3", "P4"}));
+  EXPECT_NE(find(sent(0), "Node Control/Resend From"), nullptr);  // announced in the birth
+}
+
 TEST_F(EdgeNodeTest, LiveFramesGoAtOnceOrNotAtAll) {
   RawFrame raw{};
   raw[0] = 9;
