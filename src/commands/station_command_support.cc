@@ -150,4 +150,9 @@ void check_label(const std::string& label, const char* what) {
   if (!fine) throw UsageProblem(std::string(what) + " must be 1 to 64 printable characters without spaces");
 }
 
+std::string station_name(const std::string& given, const std::string& host) {
+  if (!given.empty()) return given;
+  return host.empty() ? std::string("station") : host;
+}
+
 }  // namespace pelm

@@ -53,4 +53,8 @@ std::string force_line(const station::PartForce& force);
 // characters without spaces; raises UsageProblem.
 void check_label(const std::string& label, const char* what);
 
+// The station's name: the one given (--station or pelm.conf), else this
+// computer's, else "station".
+std::string station_name(const std::string& given, const std::string& host);
+
 }  // namespace pelm

@@ -66,7 +66,7 @@ struct HistoryWords {
 class StationRun {
  public:
   StationRun(Session& session, const HistoryWords& words)
-      : session_(session), store_(words.db), name_(!words.station.empty() ? words.station : session.host) {}
+      : session_(session), store_(words.db), name_(station_name(words.station, session.host)) {}
 
   history::SqliteHistoryStore& store() { return store_; }
 
@@ -77,7 +77,7 @@ class StationRun {
             uids_,
             [this] { return scanned(session_); },
             session_.write_file,
-            name_.empty() ? std::string("station") : name_,
+            name_,
             {[this](std::string_view text) {
                if (session_.print) {
                  session_.print(text);
@@ -215,6 +215,7 @@ class InspectCommand final : public Command {
     history_.bind_station(options);
     bind_source(options, source_);
     plant_.bind(options);
+    plant_.bind_wait(options);
   }
 
   void check(const OptionBinder& options) override {
@@ -230,6 +231,7 @@ class InspectCommand final : public Command {
       } catch (const UsageProblem& e) {
         throw UsageError(e.what());
       }
+      plant_.check_station(history_.station);
     }
     source_options_ = source_options(options, source_);
     if (!options.given("--calibration")) calibration_file_ = options.defaults().calibration;
@@ -237,15 +239,17 @@ class InspectCommand final : public Command {
 
   CommandNeeds needs() const override { return {.sensor = options_.file.empty(), .terminal = false, .source = source_options_}; }
 
-  // A calibration that cannot be read stops the inspection before a scan.
+  // A calibration that cannot be read stops the inspection before a scan;
+  // the pad's name for the plant comes from it.
   std::optional<CommandOutput> prepare(FileSystem& files) override {
-    if (calibration_file_.empty()) return std::nullopt;
-    try {
-      options_.calibration = read_calibration(files, calibration_file_);
-    } catch (const Error& error) {
-      return CommandOutput{kStatusFailed, "", "pelm inspect: " + error.message() + "\n"};
+    if (!calibration_file_.empty()) {
+      try {
+        options_.calibration = read_calibration(files, calibration_file_);
+      } catch (const Error& error) {
+        return CommandOutput{kStatusFailed, "", "pelm inspect: " + error.message() + "\n"};
+      }
     }
-    return std::nullopt;
+    return plant_.prepare(options_.calibration ? &*options_.calibration : nullptr, "inspect");
   }
 
   int run(Session& session) override {
@@ -265,16 +269,10 @@ class InspectCommand final : public Command {
   int inspect_for_plant(Session& session, StationServices& services, history::SqliteHistoryStore& store) {
     check_label(services.station_name, "a station name");
     const station::Reference reference = stored_reference(options_.reference, services);
-    plant::PlantLinkOptions link_options{.broker = with_login(plant_.address),
-                                         .group = plant_.group,
-                                         .station = services.station_name,
-                                         .device = "pad",
-                                         .history = history_.db,
-                                         .facts = {PELM_VERSION, station::key_text(reference.key()),
-                                                   options_.calibration ? calibration_id(*options_.calibration) : ""}};
-    plant::PlantLink link(link_options, store);
+    plant::PlantLink link(plant_.link_options(services.station_name, station::key_text(reference.key()), history_.db),
+                          store);
     const int status = run_inspect(options_, services);
-    link.publish_inspection();
+    link.inspection_stored();
     if (!link.wait_until_sent(plant_.wait_for)) session.err += "pelm inspect: " + printable(link.offline_message()) + "\n";
     return status;
   }

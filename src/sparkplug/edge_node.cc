@@ -198,9 +198,9 @@ void EdgeNode::set_facts(const NodeFacts& facts) {
   if (online_) publish_births();
 }
 
-bool EdgeNode::publish_frame(const RawFrame& raw) {
+bool EdgeNode::publish_frame(const RawFrame& raw, std::uint64_t taken_ms) {
   if (!online_ || !pad_up_) return false;
-  publish(topic_for(MessageType::kDData), frame_metrics(raw, now_ms_()), 0);
+  publish(topic_for(MessageType::kDData), frame_metrics(raw, taken_ms), 0);
   return online_;
 }
 

@@ -68,8 +68,9 @@ class EdgeNode {
   // A new reference or calibration: the node is born again with it.
   void set_facts(const NodeFacts& facts);
   // A frame for the live view, sent at once or not at all: never queued.
+  // Its metric carries `taken_ms`, when the pad was read, not when it went.
   // False when it could not go (offline, or the pad is lost).
-  bool publish_frame(const RawFrame& raw);
+  bool publish_frame(const RawFrame& raw, std::uint64_t taken_ms);
 
   // Inspections decided from `ms` on go out live in the first session, when
   // it comes at the first attempt: a station that starts its link as it

@@ -177,7 +177,7 @@ TEST_F(EdgeNodeTest, ALostPadDiesAndIsBornAgainBeforeItsInspectionsGo) {
   EXPECT_EQ(sent(client.sent.size() - 1).seq, 2U);
   outbox.add(sample_report(1));
   node.inspection_stored();
-  EXPECT_FALSE(node.publish_frame(RawFrame{}));
+  EXPECT_FALSE(node.publish_frame(RawFrame{}, 1));
   EXPECT_EQ(client.sent.size(), 3U);
   node.pad_found();
   EXPECT_EQ(topics().at(3), "spBv1.0/pelm/DBIRTH/line-3/pad");
@@ -252,11 +252,12 @@ TEST_F(EdgeNodeTest, ThePlantsRequestSendsAgainWhatWasTakenFromItsTimeOnHistoric
 TEST_F(EdgeNodeTest, LiveFramesGoAtOnceOrNotAtAll) {
   RawFrame raw{};
   raw[0] = 9;
-  EXPECT_FALSE(node.publish_frame(raw));
+  EXPECT_FALSE(node.publish_frame(raw, 7));
   connect();
-  EXPECT_TRUE(node.publish_frame(raw));
+  EXPECT_TRUE(node.publish_frame(raw, 7));
   EXPECT_EQ(client.sent.back().qos, 0);
   EXPECT_EQ(std::get<Bytes>(find(sent(2), "Frame/Raw")->value)[0], 9);
+  EXPECT_EQ(find(sent(2), "Frame/Raw")->timestamp, 7U);  // when the pad was read
   EXPECT_EQ(outbox.count_waiting(), 0U);
 }
 

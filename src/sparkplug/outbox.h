@@ -31,4 +31,14 @@ class Outbox {
   virtual std::int64_t send_again_from(std::int64_t time_ms, std::size_t limit) = 0;
 };
 
+// The outbox of a node that keeps no inspections: the live view's or a
+// recording's, which only send frames as they come.
+class NoOutbox final : public Outbox {
+ public:
+  std::vector<Entry> waiting(std::int64_t, std::size_t) override { return {}; }
+  void mark_sent(std::int64_t) override {}
+  std::size_t count_waiting() override { return 0; }
+  std::int64_t send_again_from(std::int64_t, std::size_t) override { return 0; }
+};
+
 }  // namespace pelm::sparkplug
