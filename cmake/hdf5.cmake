@@ -17,7 +17,7 @@ endif()
 
 if(PELM_HDF5_BUILT)
   message(STATUS "HDF5 export: libhdf5 ${HDF5_VERSION}")
-  pelm_layer(hdf5 DEPENDS storage files services)
+  pelm_layer(hdf5 DEPENDS calibration storage files services)
   target_link_libraries(pelm_hdf5 PUBLIC PkgConfig::HDF5)
   target_compile_definitions(pelm_hdf5 PUBLIC PELM_HAVE_HDF5)
 else()

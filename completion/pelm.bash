@@ -59,7 +59,7 @@ _pelm_reply_value() {
         --timeout | --tolerance | --tare | --speed | -n | --frames | --levels | --pad) COMPREPLY=() ;;
         --scan | --spreads | --max-outside | --spread-floor | --angle-limit | --offset-limit) COMPREPLY=() ;;
         --reference | --part-id | --station | --since | --until) COMPREPLY=() ;;
-        --mqtt | --group) COMPREPLY=() ;;
+        --mqtt | --group | --mqtt-wait | --mqtt-rate) COMPREPLY=() ;;
         --level | --weight) _pelm_reply_files ;;  # KPA=FILE: the file after the =
         *) return 1 ;;
     esac
@@ -80,20 +80,21 @@ _pelm_offer_database_url() {
 _pelm_command_options() {
     local source='--port --simulate'
     local help='-h --help'
+    local plant='--mqtt --group --mqtt-ca --mqtt-cert --mqtt-key --pad'
     case $1 in
         scan) echo "$source --timeout --log -o --output --csv --json --calibration $help" ;;
         compare) echo "$source --timeout --log --tolerance --json $help" ;;
         edge) echo "$source --timeout --log --json $help" ;;
         relief | map) echo "-o --output $help" ;;
         ports) echo "$help" ;;
-        live) echo "$source --timeout --log --replay --speed --scale --tare --calibration $help" ;;
-        record) echo "$source --timeout --log -n --frames -o --output --calibration $help" ;;
-        export) echo "-o --output $help" ;;
+        live) echo "$source --timeout --log --replay --speed --scale --tare --calibration $plant --mqtt-rate $help" ;;
+        record) echo "$source --timeout --log -n --frames -o --output --calibration $plant --mqtt-rate $help" ;;
+        export) echo "--calibration -o --output $help" ;;
         reference) echo "$source --timeout --log --scan --recording --add --tolerance --spreads --max-outside --spread-floor --angle-limit --offset-limit --json -o --output --db $help" ;;
-        inspect) echo "$source --timeout --log --reference --part-id --station --json --db --mqtt --group --mqtt-ca --mqtt-cert --mqtt-key --mqtt-wait $help" ;;
+        inspect) echo "$source --timeout --log --reference --part-id --station --json --calibration --db $plant --mqtt-wait $help" ;;
         replay-inspection) echo "--reference --json --db $help" ;;
         history) echo "--since --until --reference --verdict --csv --json --stats --plot --db $help" ;;
-        station) echo "$source --timeout --log --reference --auto --part-id --station --db --display $help" ;;
+        station) echo "$source --timeout --log --reference --auto --part-id --station --db --display $plant $help" ;;
         calibrate) echo "$source --timeout --log -o --output --pad --levels --frames --level --weight --scale-to-weight $help" ;;
         plot) echo "--calibration -o --output $help" ;;
         collect) echo "--mqtt --db --group --mqtt-ca --mqtt-cert --mqtt-key $help" ;;

@@ -45,9 +45,11 @@ The inspection station (as ``pelm reference``, ``pelm inspect`` and
         fails = history.inspections(since="2026-12-22", verdict="fail")
         fails.time, fails.contact_area, fails.frames
 
-HDF5 (as ``pelm export``)::
+HDF5 (as ``pelm export``), with the pressure under a calibration where one
+is given::
 
     pelm.export("pelm-20261222-140307.csv", "session.h5")
+    pelm.export("pelm-20261222-140307.csv", "session.h5", calibration="left-pad.json")
 
 Failures raise pelm.DeviceError or pelm.FileError (both pelm.Error), with
 the program's error ``code``, ``step`` and plain ``words``.
@@ -356,33 +358,60 @@ def edge(frame) -> Edge:
     return Edge(np.float32(angle), np.float32(offset), tuple(np.float32(row) for row in rows))
 
 
-def export(recording, output: str | os.PathLike[str]) -> int:
+def export(recording, output: str | os.PathLike[str],
+           calibration: Calibration | str | os.PathLike[str] | None = None) -> int:
     """Writes a recording as an HDF5 file, as ``pelm export`` does, and
     returns the number of frames.
 
     recording: the path of a recording, or the result of read_recording (or
     a pair ``(times, frames)``, stamped in this computer's time zone).
+    calibration: a pelm.Calibration, or the path of a calibration file, to
+    add the pressure under; None for the raw values alone (pelm.conf is not
+    read here).
 
     The file holds ``frames`` (uint8, N x 16 x 10, chunked, deflate),
     ``time`` (int64 milliseconds since 1970 UTC; attribute
     ``utc_offset_minutes``, the first frame's offset) and, where the offset
     changes within the recording, ``utc_offset_minutes`` (int16, N). The
     file's attributes: ``pad_name``, ``element_pitch_inches``,
-    ``software_version``. Arrays are stored row-major: h5py reads frames as
-    (N, 16, 10); MATLAB's h5read gives 10 x 16 x N, so frame k there is
-    ``f(:, :, k)'``. The file is built whole, then put in place.
+    ``software_version``.
+
+    Under a calibration also ``pressure_kpa`` (float32, N x 16 x 10,
+    chunked and compressed as frames, attribute ``units`` "kPa"): element
+    for element what ``calibration.pressure(frames)`` gives, NaN for a dead
+    element; the file's attribute ``calibration_id`` is the calibration's
+    id, and ``pad_name`` its pad's name where it has one. A recording made
+    under a calibration keeps the id it names in ``recorded_calibration_id``,
+    whichever calibration is applied (or none); its values stay raw.
+
+    Arrays are stored row-major: h5py reads frames as (N, 16, 10); MATLAB's
+    h5read gives 10 x 16 x N, so frame k there is ``f(:, :, k)'``. The file
+    is built whole, then put in place: a calibration that cannot be read
+    (FileError) leaves nothing written.
     """
     if not _pelm.HAVE_HDF5:
         raise NotImplementedError("this pelm was built without HDF5 (libhdf5)")
+    native = _native_calibration(calibration)
     if isinstance(recording, (str, os.PathLike)):
-        return _pelm.export_file(_path(recording), _path(output))
+        return _pelm.export_file(_path(recording), _path(output), native)
     times, frames = recording[0], recording[1]
     frames = _raw_frames(frames)
     times = _milliseconds(times)
     offsets = getattr(recording, "utc_offsets", None)
     if offsets is None:
         offsets = _local_offsets(times)
-    return _pelm.export_arrays(times, frames, _offsets(offsets, len(times)), _path(output))
+    return _pelm.export_arrays(times, frames, _offsets(offsets, len(times)), _path(output), native)
+
+
+def _native_calibration(calibration):
+    if calibration is None:
+        return None
+    if isinstance(calibration, Calibration):
+        return calibration._native
+    if isinstance(calibration, (str, os.PathLike)):
+        return Calibration(calibration)._native
+    raise TypeError("a calibration is a pelm.Calibration or a calibration file's path, "
+                    f"not {type(calibration).__name__}")
 
 
 def _local_offsets(times_ms: np.ndarray) -> np.ndarray:

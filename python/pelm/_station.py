@@ -211,6 +211,11 @@ class Inspections:
         contact_area, angle, offset: float32, square inches, degrees, inches.
         outside_elements: int32.
         frames: uint8 (N, 16, 10), the raw frames.
+        force_n, peak_kpa: float32, newtons and kPa under the station's
+            calibration; NaN where it had none.
+        centre_of_force: float32 (N, 2), row and column in elements from 1;
+            NaN where there was no calibration or no force.
+        calibration: str, the calibration's id; empty where there was none.
         part_id, reference ("name@version"), station, uid,
         software_version: str.
         reasons: a list of the reasons of each, in the program's words.
@@ -219,8 +224,9 @@ class Inspections:
     """
 
     COLUMNS = ("id", "time", "utc_offset", "verdict", "contact_area", "angle", "offset", "outside_elements",
-               "frames", "part_id", "reference", "station", "uid", "software_version", "reasons")
-    _TEXTS = ("verdict", "part_id", "reference", "station", "uid", "software_version")
+               "frames", "force_n", "peak_kpa", "centre_of_force", "calibration", "part_id", "reference", "station",
+               "uid", "software_version", "reasons")
+    _TEXTS = ("verdict", "calibration", "part_id", "reference", "station", "uid", "software_version")
 
     def __init__(self, columns: dict):
         for name in self._TEXTS:

@@ -17,6 +17,7 @@
 #include "calibration/calibration_file.h"
 #include "calibration/force_figures.h"
 #include "files/posix_file_system.h"
+#include "pad_calibration.h"
 
 namespace pelm::python {
 namespace {
@@ -79,69 +80,60 @@ struct ForceColumns {
   }
 };
 
-// A calibration file as the program reads it, made ready to apply once.
-class PadCalibration {
- public:
-  explicit PadCalibration(const std::string& path) {
-    const py::gil_scoped_release released;
-    PosixFileSystem files;
-    calibration_ = read_calibration(files, path);
-    id_ = calibration_id(calibration_);
-    map_ = std::make_unique<PressureMap>(calibration_);
-  }
-
-  py::dict fields() const {
-    const Calibration& c = calibration_;
-    py::dict fields;
-    fields["id"] = id_;
-    fields["pad_name"] = c.pad_name;
-    fields["date"] = c.date;
-    fields["software_version"] = c.software_version;
-    std::vector<std::tuple<float, int>> levels;
-    for (const CalibrationLevel& level : c.levels) levels.emplace_back(level.kpa, level.frames);
-    fields["levels"] = levels;
-    fields["threshold_counts"] = c.threshold_counts;
-    fields["scale"] = c.scale;
-    fields["weight"] = c.weight ? py::object(py::make_tuple(c.weight->newtons, c.weight->measured_n, c.weight->frames))
-                                : py::object(py::none());
-    std::vector<std::uint8_t> dead;
-    for (std::size_t k = 0; k < Frame::kDataCells; ++k) dead.push_back(map_->dead(k) ? 1 : 0);
-    fields["dead"] = owning_array(std::move(dead), {Frame::kDataRows, Frame::kDataCols}, py::dtype::of<bool>());
-    return fields;
-  }
-
-  py::array pressure(const py::array& values) const {
-    const Stack stack = stack_of(values);
-    Pressures kpa;
-    {
-      const py::gil_scoped_release released;
-      kpa.reserve(stack.frames.size() * Frame::kDataCells);
-      for (const RawFrame& raw : stack.frames) {
-        const PressureFrame frame = map_->apply(raw);
-        kpa.insert(kpa.end(), frame.begin(), frame.end());
-      }
-    }
-    return owning_array(std::move(kpa), frames_shape(stack, {Frame::kDataRows, Frame::kDataCols}),
-                        py::dtype::of<float>());
-  }
-
-  py::dict force(const py::array& values) const {
-    const Stack stack = stack_of(values);
-    ForceColumns columns;
-    {
-      const py::gil_scoped_release released;
-      for (const RawFrame& raw : stack.frames) columns.add(force_figures(map_->apply(raw)));
-    }
-    return std::move(columns).arrays(stack);
-  }
-
- private:
-  Calibration calibration_;
-  std::string id_;
-  std::unique_ptr<PressureMap> map_;
-};
-
 }  // namespace
+
+PadCalibration::PadCalibration(const std::string& path) {
+  const py::gil_scoped_release released;
+  PosixFileSystem files;
+  calibration_ = read_calibration(files, path);
+  id_ = calibration_id(calibration_);
+  map_ = std::make_unique<PressureMap>(calibration_);
+}
+
+py::dict PadCalibration::fields() const {
+  const Calibration& c = calibration_;
+  py::dict fields;
+  fields["id"] = id_;
+  fields["pad_name"] = c.pad_name;
+  fields["date"] = c.date;
+  fields["software_version"] = c.software_version;
+  std::vector<std::tuple<float, int>> levels;
+  for (const CalibrationLevel& level : c.levels) levels.emplace_back(level.kpa, level.frames);
+  fields["levels"] = levels;
+  fields["threshold_counts"] = c.threshold_counts;
+  fields["scale"] = c.scale;
+  fields["weight"] = c.weight ? py::object(py::make_tuple(c.weight->newtons, c.weight->measured_n, c.weight->frames))
+                              : py::object(py::none());
+  std::vector<std::uint8_t> dead;
+  for (std::size_t k = 0; k < Frame::kDataCells; ++k) dead.push_back(map_->dead(k) ? 1 : 0);
+  fields["dead"] = owning_array(std::move(dead), {Frame::kDataRows, Frame::kDataCols}, py::dtype::of<bool>());
+  return fields;
+}
+
+py::array PadCalibration::pressure(const py::array& values) const {
+  const Stack stack = stack_of(values);
+  Pressures kpa;
+  {
+    const py::gil_scoped_release released;
+    kpa.reserve(stack.frames.size() * Frame::kDataCells);
+    for (const RawFrame& raw : stack.frames) {
+      const PressureFrame frame = map_->apply(raw);
+      kpa.insert(kpa.end(), frame.begin(), frame.end());
+    }
+  }
+  return owning_array(std::move(kpa), frames_shape(stack, {Frame::kDataRows, Frame::kDataCols}),
+                      py::dtype::of<float>());
+}
+
+py::dict PadCalibration::force(const py::array& values) const {
+  const Stack stack = stack_of(values);
+  ForceColumns columns;
+  {
+    const py::gil_scoped_release released;
+    for (const RawFrame& raw : stack.frames) columns.add(force_figures(map_->apply(raw)));
+  }
+  return std::move(columns).arrays(stack);
+}
 
 void bind_calibration(py::module_& module) {
   py::class_<PadCalibration>(module, "Calibration")

@@ -1,5 +1,6 @@
 // The inspection station: references, the verdict on a part, and the
 // history of inspections, on the station's own code.
+#include <limits>
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
@@ -151,6 +152,8 @@ struct InspectionColumns {
   std::vector<float> areas, angles, centre_offsets;
   std::vector<std::int32_t> outside;
   std::vector<std::uint8_t> frames;
+  std::vector<float> forces, peaks, centres;  // NaN where the station had no calibration
+  std::vector<std::string> calibrations;
 
   void add(const station::Inspection& i) {
     ids.push_back(i.id);
@@ -168,6 +171,13 @@ struct InspectionColumns {
     centre_offsets.push_back(i.figures.offset_inches);
     outside.push_back(i.outside_elements);
     frames.insert(frames.end(), i.frame.begin(), i.frame.end());
+    constexpr float kNone = std::numeric_limits<float>::quiet_NaN();
+    const auto& f = i.force;
+    forces.push_back(f ? f->total_force_n : kNone);
+    peaks.push_back(f ? f->peak_kpa : kNone);
+    centres.push_back(f ? f->centre_row.value_or(kNone) : kNone);
+    centres.push_back(f ? f->centre_col.value_or(kNone) : kNone);
+    calibrations.push_back(f ? f->calibration : std::string());
   }
 
   py::dict arrays() && {
@@ -182,6 +192,10 @@ struct InspectionColumns {
     columns["outside_elements"] = owning_array(std::move(outside), {n}, py::dtype::of<std::int32_t>());
     columns["frames"] =
         owning_array(std::move(frames), {n, Frame::kDataRows, Frame::kDataCols}, py::dtype::of<std::uint8_t>());
+    columns["force_n"] = owning_array(std::move(forces), {n}, py::dtype::of<float>());
+    columns["peak_kpa"] = owning_array(std::move(peaks), {n}, py::dtype::of<float>());
+    columns["centre_of_force"] = owning_array(std::move(centres), {n, 2}, py::dtype::of<float>());
+    columns["calibration"] = calibrations;
     columns["uid"] = uids;
     columns["station"] = stations;
     columns["part_id"] = part_ids;

@@ -9,25 +9,7 @@ import numpy as np
 import pytest
 
 import pelm
-from conftest import run_pelm
-
-DEAD = (3, 4)  # row 4, column 5: an element that never responds
-
-
-@pytest.fixture(scope="module")
-def calibration_file(tmp_path_factory):
-    """A calibration made by pelm calibrate from two recordings of uniform
-    pressure written here, one element dead in both."""
-    folder = tmp_path_factory.mktemp("calibration")
-    random = np.random.default_rng(4)
-    times = np.datetime64("2026-12-22T13:00", "ms") + np.arange(10) * np.timedelta64(183, "ms")
-    for name, counts in (("low.csv", 40), ("high.csv", 120)):
-        frames = np.clip(counts + random.integers(-3, 4, (10, 16, 10)), 0, 255)
-        frames[:, DEAD[0], DEAD[1]] = 0
-        pelm.write_recording(folder / name, times, frames, utc_offsets=60)
-    run_pelm("calibrate", "-o", "cal.json", "--level", "20=low.csv", "--level", "50=high.csv", "--pad", "left",
-             cwd=folder)
-    return folder / "cal.json"
+from conftest import DEAD, run_pelm
 
 
 def pair(values):

@@ -153,6 +153,27 @@ def test_the_history_as_arrays_is_what_pelm_history_lists(station):
     assert everything.time.dtype == np.dtype("datetime64[ms]") and everything.contact_area.dtype == np.float32
 
 
+def test_calibrated_inspections_come_with_their_force_and_others_with_none(station, tmp_path):
+    folder, printed = station
+    random = np.random.default_rng(5)
+    times = np.datetime64("2026-12-22T13:00", "ms") + np.arange(6) * np.timedelta64(183, "ms")
+    for name, counts in (("low.csv", 40), ("high.csv", 120)):
+        pelm.write_recording(tmp_path / name, times, np.clip(counts + random.integers(-3, 4, (6, 16, 10)), 0, 255))
+    run_pelm("calibrate", "-o", "cal.json", "--level", "20=low.csv", "--level", "50=high.csv", cwd=tmp_path)
+    run_pelm("reference", "create", "bracket", "--recording", str(folder / "good.csv"), "--db", "pelm.db", cwd=tmp_path)
+    part = tmp_path / "part.dat"
+    pelm.write_frame_file(part, np.array(printed[0]["frame"], np.uint8))
+    plain = inspect_json(tmp_path, "--reference", "bracket", str(part))
+    shown = inspect_json(tmp_path, "--reference", "bracket", "--calibration", "cal.json", str(part))
+    assert "total_force_n" not in plain and shown["total_force_n"] > 0
+    with pelm.History(tmp_path / "pelm.db") as history:
+        got = history.inspections()
+    assert np.isnan(got.force_n[0]) and np.isnan(got.centre_of_force[0]).all() and got.calibration[0] == ""
+    assert got.force_n[1] == np.float32(shown["total_force_n"]) and got.peak_kpa[1] == np.float32(shown["peak_kpa"])
+    np.testing.assert_array_equal(got.centre_of_force[1], np.array(shown["centre_of_force_element"], np.float32))
+    assert got.calibration[1] == shown["calibration"] == pelm.Calibration(tmp_path / "cal.json").id
+
+
 def test_what_cannot_be_is_refused_in_the_programs_words(station, tmp_path):
     folder, printed = station
     frames = np.array([printed[0]["frame"]] * 3, np.uint8)

@@ -230,4 +230,9 @@ Calibration read_calibration(FileSystem& files, const std::string& path) {
   }
 }
 
+std::optional<Calibration> read_chosen_calibration(FileSystem& files, const std::string& path) {
+  if (path.empty()) return std::nullopt;
+  return read_calibration(files, path);
+}
+
 }  // namespace pelm

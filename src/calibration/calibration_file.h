@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -34,5 +35,8 @@ Calibration parse_calibration(std::string_view text);
 // kLargestCalibrationFile. Raise pelm::Error naming the file.
 void write_calibration(FileSystem& files, const std::string& path, const Calibration& calibration);
 Calibration read_calibration(FileSystem& files, const std::string& path);
+// The calibration a command was given, or none for an empty path (no
+// --calibration and none in pelm.conf).
+std::optional<Calibration> read_chosen_calibration(FileSystem& files, const std::string& path);
 
 }  // namespace pelm

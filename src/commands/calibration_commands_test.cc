@@ -7,6 +7,7 @@
 
 #include "calibration/calibration_file.h"
 #include "commands/command_line_parser.h"
+#include "commands/export_commands.h"
 #include "commands/plot_command.h"
 #include "commands/session.h"
 #include "fakes/fake_standard_output.h"
@@ -66,7 +67,9 @@ TEST(CalibrateCommandLine, TheConfiguredCalibrationIsTheDefault) {
     if (const LiveOptions* live = live_request_of(line)) return live->calibration;
     if (const RecordOptions* record = record_request_of(line)) return record->calibration;
     const Command* command = command_of(line);
-    const PlotRequest* plot = command != nullptr ? plot_request_of(*command) : nullptr;
+    if (command == nullptr) return "(no command)";
+    if (const std::string* exporting = export_calibration_of(*command)) return *exporting;
+    const PlotRequest* plot = plot_request_of(*command);
     return plot != nullptr ? plot->calibration : "(no command)";
   };
   EXPECT_EQ(calibration_of({"scan", "--json"}), "/home/ann/pad.json");
@@ -76,6 +79,8 @@ TEST(CalibrateCommandLine, TheConfiguredCalibrationIsTheDefault) {
   EXPECT_EQ(calibration_of({"plot", "r.csv", "-o", "p.png"}), "/home/ann/pad.json");
   EXPECT_EQ(calibration_of({"plot", "r.csv", "-o", "p.png", "--calibration", "other.json"}), "other.json");
   EXPECT_EQ(calibration_of({"live", "--calibration", "other.json"}), "other.json");
+  EXPECT_EQ(calibration_of({"export", "r.csv", "-o", "r.h5"}), "/home/ann/pad.json");
+  EXPECT_EQ(calibration_of({"export", "r.csv", "-o", "r.h5", "--calibration", "other.json"}), "other.json");
 }
 
 TEST(CalibrateCommandLine, RefusesWhatMakesNoCalibration) {

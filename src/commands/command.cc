@@ -8,6 +8,10 @@ namespace pelm {
 
 std::optional<CommandOutput> Command::prepare(FileSystem&) { return std::nullopt; }
 
+std::string chosen_calibration(const OptionBinder& options, const std::string& given) {
+  return options.given("--calibration") ? given : options.defaults().calibration;
+}
+
 namespace {
 
 // What failed and, where the error knows it, what to do: the words of the

@@ -52,6 +52,10 @@ class OptionBinder {
   ~OptionBinder() = default;
 };
 
+// The calibration file a command works under: its --calibration where the
+// line gives one (`given`), else pelm.conf's; empty for none.
+std::string chosen_calibration(const OptionBinder& options, const std::string& given);
+
 // What a command needs of the machine, so that only that is set up: a
 // simulated sensor is forked only for a command that scans, a terminal is
 // taken only by one that draws on it.

@@ -148,7 +148,7 @@ TEST(CommandLine, WrongCommandLinesExitWithUsageOnStderr) {
       {{"relief", "good.dat"}, "relief needs -o", "usage: pelm relief FILE -o OUT.png"},
       {{"relief", "-o", "x.png"}, "relief needs FILE", "usage: pelm relief"},
       {{"ports", "--simulate"}, "unknown option '--simulate'", "usage: pelm ports"},
-      {{"export", "r.csv"}, "export needs -o", "usage: pelm export RECORDING -o OUT.h5"},
+      {{"export", "r.csv"}, "export needs -o", "usage: pelm export RECORDING [--calibration FILE] -o OUT.h5"},
       {{"export", "-o", "r.h5"}, "export needs RECORDING", "usage: pelm export"},
       {{"export", "a.csv", "b.csv", "-o", "r.h5"}, "unexpected argument 'b.csv'", "usage: pelm export"},
   };

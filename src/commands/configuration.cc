@@ -40,18 +40,21 @@ bool take_broker(const std::string& value, std::string& into) {
   return true;
 }
 
-// A name as the plant sees it: a Sparkplug id, and printable without spaces
-// as the station's history keeps it.
 bool take_name(const std::string& value, std::string& into) {
-  if (value.size() > 64 || !sparkplug::valid_id(value)) return false;
-  for (const char c : value) {
-    if (c <= ' ' || c > '~') return false;
-  }
+  if (!is_plant_name(value)) return false;
   into = value;
   return true;
 }
 
 }  // namespace
+
+bool is_plant_name(const std::string& value) {
+  if (value.size() > 64 || !sparkplug::valid_id(value)) return false;
+  for (const char c : value) {
+    if (c <= ' ' || c > '~') return false;
+  }
+  return true;
+}
 
 std::vector<ConfigKey> option_keys(Options& into) {
   return {
@@ -99,6 +102,9 @@ std::vector<ConfigKey> option_keys(Options& into) {
        [&into](const std::string& value) { return take_absolute(value, into.mqtt_key); }},
       {"station", "a station name: up to 64 printable characters, no spaces, /, + or #",
        [&into](const std::string& value) { return take_name(value, into.station); }},
+      // The pad's name on the plant where no calibration names it.
+      {"pad", "a pad name: up to 64 printable characters, no spaces, /, + or #",
+       [&into](const std::string& value) { return take_name(value, into.pad); }},
   };
 }
 

@@ -15,6 +15,11 @@ class FileSystem;
 // the run's defaults it goes. A later feature's key is one more row.
 std::vector<ConfigKey> option_keys(Options& into);
 
+// A name as the plant sees it (a station's, a pad's): a Sparkplug id, and
+// up to 64 printable characters without spaces as the station's history
+// keeps it.
+bool is_plant_name(const std::string& value);
+
 // Where a run's defaults come from besides the program itself.
 struct ConfigSources {
   ConfigPlaces places;

@@ -34,7 +34,7 @@ TEST(Configuration, EachKeySetsItsDefaultAndTheUsersFileGoesOverTheSystems) {
   files.files[kUserFile] =
       "port = /dev/serial/by-id/usb-FTDI-port0\nlog = /var/log/pelm.log\ndisplay = window\ncalibration = /home/ann/pad.json\n"
       "mqtt = mqtts://broker.plant:8883\ngroup = press-shop\nmqtt_ca = /etc/pelm/ca.pem\n"
-      "mqtt_cert = /etc/pelm/st.pem\nmqtt_key = /etc/pelm/st.key\nstation = line-3\n";
+      "mqtt_cert = /etc/pelm/st.pem\nmqtt_key = /etc/pelm/st.key\nstation = line-3\npad = left\n";
   Options expected;
   expected.port = "/dev/serial/by-id/usb-FTDI-port0";
   expected.timeout_seconds = 2.5;
@@ -48,6 +48,7 @@ TEST(Configuration, EachKeySetsItsDefaultAndTheUsersFileGoesOverTheSystems) {
   expected.mqtt_cert = "/etc/pelm/st.pem";
   expected.mqtt_key = "/etc/pelm/st.key";
   expected.station = "line-3";
+  expected.pad = "left";
   EXPECT_EQ(configured(files), expected);
   // PELM_PORT goes over both.
   expected.port = "/dev/ttyACM1";
@@ -75,8 +76,9 @@ TEST(Configuration, AWrongValueOfEachKeyNamesTheFileAndTheLine) {
       {"mqtt_key = st.key", "mqtt_key needs a file's absolute name, as in mqtt_key = /etc/pelm/station.key, not 'st.key'"},
       {"station = line 3",
        "station needs a station name: up to 64 printable characters, no spaces, /, + or #, not 'line 3'"},
+      {"pad = left+right", "pad needs a pad name: up to 64 printable characters, no spaces, /, + or #, not 'left+right'"},
       {"simulate = yes", "unknown key 'simulate' (the keys are port, timeout, log, graphics, display, calibration, "
-                         "mqtt, group, mqtt_ca, mqtt_cert, mqtt_key, station)"},
+                         "mqtt, group, mqtt_ca, mqtt_cert, mqtt_key, station, pad)"},
   };
   for (const auto& c : cases) {
     FakeFileSystem files;

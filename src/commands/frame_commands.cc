@@ -117,8 +117,7 @@ std::string json_frame(const Frame& frame, const std::optional<Calibration>& cal
 
 int scan(const CommandRequest& request, Session& session) {
   // A calibration that cannot be read stops the scan before it starts.
-  std::optional<Calibration> calibration;
-  if (!request.calibration.empty()) calibration = read_calibration(session.files, request.calibration);
+  const std::optional<Calibration> calibration = read_chosen_calibration(session.files, request.calibration);
   const Frame frame = scanned_frame(session);
   if (request.csv) {
     deliver(csv_lines(frame), request.output, session);
@@ -384,9 +383,7 @@ class FrameCommand final : public Command {
       throw UsageError("--calibration gives its figures with --json");
     }
     // pelm.conf's calibration where none is given: its figures come with --json.
-    if (entry_.calibration && !options.given("--calibration") && request_.json) {
-      request_.calibration = options.defaults().calibration;
-    }
+    if (entry_.calibration && request_.json) request_.calibration = chosen_calibration(options, request_.calibration);
     if (entry_.tolerance) request_.tolerance_percent = tolerance_of(options, tolerance_);
     // The port is the configured one for `ports`, which marks it.
     request_.options = entry_.source ? source_options(options, source_) : options.defaults();

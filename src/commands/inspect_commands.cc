@@ -39,6 +39,7 @@ int run_inspect(const InspectOptions& options, StationServices& services) {
     const station::Reference reference = stored_reference(options.reference, services);
     const RawFrame frame = frame_from(options.file, services);
     station::Station station(services.history, services.clock, services.uids, reference, services.station_name);
+    if (options.calibration) station.measure_force_with(*options.calibration);
     const station::StationResult result = station.inspect(frame, options.part_id);  // stored before it is told
     const station::Inspection& i = result.inspection;
     if (options.json) {
@@ -47,6 +48,7 @@ int run_inspect(const InspectOptions& options, StationServices& services) {
       const std::string headline = upper(station::verdict_word(i.verdict)) + "  part " + printable(i.part_id) + "  " +
                                    station::key_text(i.reference) + "  inspection " + std::to_string(i.id);
       for (const std::string& line : outcome_lines(headline, result.decision, reference)) services.text.out(line + "\n");
+      if (i.force) services.text.out(force_line(*i.force) + "\n");
     }
     return i.verdict == station::Verdict::kPass ? kStatusDone : kStatusFail;
   });

@@ -5,11 +5,15 @@
 #include <cstdio>
 #include <memory>
 
+#include "calibration/calibration_file.h"
 #include "common/error.h"
 #include "live/live_timing.h"
 #include "live/record.h"
+#include "commands/plant_words.h"
 #include "commands/session.h"
 #include "commands/source_options.h"
+#include "commands/station_command_support.h"
+#include "plant/plant_link.h"
 
 namespace pelm {
 namespace {
@@ -41,7 +45,9 @@ constexpr CommandRow kLiveRow{
                "--calibration the panel also shows the force, the peak pressure, the centre\n"
                "of force and the pressed area, v shows kPa, below the map a strip shows the\n"
                "last minute of force and centre of force, and a recording names the\n"
-               "calibration.",
+               "calibration. With --mqtt the pad's frames go to the plant's broker as\n"
+               "well, at most --mqtt-rate a second, and the message line says when it\n"
+               "cannot be reached.",
     .exit_statuses = "Exit status: 0 ended with q or Esc, 2 bad usage, 3 the recording to\n"
                      "replay cannot be read.",
     .takes_source = true,
@@ -56,7 +62,9 @@ constexpr CommandRow kRecordRow{
                "values in row order, under a header line. Whenever the run ends, the file\n"
                "holds whole lines. With -o -, the lines go to standard output as they come.\n"
                "No terminal is needed. With --calibration the recording names that\n"
-               "calibration as in force (a last column, calibration, with its id).",
+               "calibration as in force (a last column, calibration, with its id). With\n"
+               "--mqtt the frames go to the plant's broker as well, at most --mqtt-rate a\n"
+               "second; those it cannot take are dropped, the recording goes on.",
     .exit_statuses = "Exit status: 0 done (N frames, or Ctrl-C), 2 bad usage, 3 the sensor was\n"
                      "lost or the file cannot be written (one line on standard error says which).",
     .takes_source = true,
@@ -77,6 +85,8 @@ class LiveCommand final : public Command {
                   "a number of frames");
     options.value("--calibration", words_.calibration, "FILE", "show force, pressure and centre of force under it",
                   "a calibration file");
+    plant_.bind(options);
+    plant_.bind_rate(options);
   }
 
   void check(const OptionBinder& options) override {
@@ -86,7 +96,13 @@ class LiveCommand final : public Command {
     words_.tare_given = options.given("--tare");
     words_.calibration_given = options.given("--calibration");
     options_ = live_options(words_, source_options(options, source_), source_given(options, source_));
-    if (!words_.calibration_given) options_.calibration = options.defaults().calibration;
+    options_.calibration = chosen_calibration(options, words_.calibration);
+    if (words_.replay_given && options.given("--mqtt")) throw UsageError("--mqtt sends the pad's frames: not with --replay");
+    plant_.check(options);
+    // pelm.conf's broker takes the pad's frames, not a recording's.
+    if (words_.replay_given) plant_.url.clear();
+    options_.plant_rate = plant_.frames_per_second;
+    station_ = options.defaults().station;
   }
 
   CommandNeeds needs() const override {
@@ -95,18 +111,23 @@ class LiveCommand final : public Command {
   }
 
   // A recording to replay is opened, and its first frame read, before the
-  // view takes the terminal.
+  // view takes the terminal; so is the calibration read.
   std::optional<CommandOutput> prepare(FileSystem& files) override {
-    if (options_.replay.empty()) return std::nullopt;
-    std::string failure = failure_of([&] { replay_ = open_replay(options_, files); });
-    if (failure.empty()) return std::nullopt;
-    return CommandOutput{kStatusFailed, "", std::move(failure)};
+    std::string failure = failure_of([&] {
+      if (!options_.replay.empty()) inputs_.replay = open_replay(options_, files);
+      inputs_.calibration = read_chosen_calibration(files, options_.calibration);
+    });
+    if (!failure.empty()) return CommandOutput{kStatusFailed, "", std::move(failure)};
+    return plant_.prepare(inputs_.calibration ? &*inputs_.calibration : nullptr, "live");
   }
 
   int run(Session& session) override {
     int status = kStatusFailed;
-    session.err += failure_of(
-        [&] { status = run_live(options_, *session.program, session.waits, session.wall, std::move(replay_)); });
+    session.err += failure_of([&] {
+      const std::unique_ptr<plant::PlantLink> link = plant_.frames_link(station_name(station_, session.host));
+      inputs_.plant = link.get();
+      status = run_live(options_, *session.program, session.waits, session.wall, std::move(inputs_));
+    });
     return status;
   }
 
@@ -130,7 +151,9 @@ class LiveCommand final : public Command {
   SourceWords source_;
   LiveWords words_;
   LiveOptions options_;
-  std::unique_ptr<LiveFrames> replay_;
+  LiveInputs inputs_;
+  PlantWords plant_;
+  std::string station_;
 };
 
 class RecordCommand final : public Command {
@@ -142,6 +165,8 @@ class RecordCommand final : public Command {
                   "a file name");
     options.value("--calibration", words_.calibration, "FILE", "name this calibration in the recording as in force",
                   "a calibration file");
+    plant_.bind(options);
+    plant_.bind_rate(options);
   }
 
   void check(const OptionBinder& options) override {
@@ -149,15 +174,24 @@ class RecordCommand final : public Command {
     words_.output_given = options.given("-o");
     words_.calibration_given = options.given("--calibration");
     options_ = record_options(words_, source_options(options, source_));
-    if (!words_.calibration_given) options_.calibration = options.defaults().calibration;
+    options_.calibration = chosen_calibration(options, words_.calibration);
+    plant_.check(options);
+    options_.plant_rate = plant_.frames_per_second;
+    station_ = options.defaults().station;
   }
 
   CommandNeeds needs() const override { return {.sensor = true, .terminal = false, .source = options_.source}; }
 
+  // The pad's name for the plant, from the calibration the recording names.
+  std::optional<CommandOutput> prepare(FileSystem& files) override {
+    return plant_.prepare(files, options_.calibration, "record");
+  }
+
   int run(Session& session) override {
     const auto say = [&session](const std::string& line) { session.say("pelm record: " + line); };
+    const std::unique_ptr<plant::PlantLink> link = plant_.frames_link(station_name(station_, session.host));
     return run_record(options_, session.sensor, session.files, session.standard_output, session.waits, session.wall,
-                      say);
+                      say, link.get());
   }
 
   const RecordOptions& options() const { return options_; }
@@ -166,6 +200,8 @@ class RecordCommand final : public Command {
   SourceWords source_;
   RecordWords words_;
   RecordOptions options_;
+  PlantWords plant_;
+  std::string station_;
 };
 
 }  // namespace

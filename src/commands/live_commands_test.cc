@@ -41,6 +41,7 @@ TEST(LiveCommandLine, LiveTakesSourceReplayScaleAndTare) {
          o.replay = "a.csv";
          o.speed = 100;
        }},
+      {{"live", "--mqtt", "mqtt://127.0.0.1:1883", "--mqtt-rate", "0.5"}, [](LiveOptions& o) { o.plant_rate = 0.5; }},
       {{"live", "--scale=255", "--tare", "10", "--timeout=0"}, [](LiveOptions& o) {
          o.scale = *parse_color_scale("255");
          o.tare_frames = 10;
@@ -56,6 +57,14 @@ TEST(LiveCommandLine, LiveTakesSourceReplayScaleAndTare) {
   }
 }
 
+// pelm.conf's broker is for the pad's frames: a replay goes on without it.
+TEST(LiveCommandLine, TheConfiguredBrokerStandsNotInAReplaysWay) {
+  Options configured;
+  configured.mqtt = "mqtt://127.0.0.1:1883";
+  EXPECT_NE(live_request_of(parse_command_line({"live", "--replay", "a.csv"}, configured)), nullptr);
+  EXPECT_NE(live_request_of(parse_command_line({"live", "--mqtt-rate", "1"}, configured)), nullptr);
+}
+
 TEST(LiveCommandLine, RecordTakesSourceFramesAndTheFile) {
   const CommandLine parsed = parse_command_line({"record", "--simulate", "-n", "100", "-o", "x.csv", "--timeout=2"});
   ASSERT_TRUE((record_request_of(parsed) != nullptr));
@@ -65,6 +74,10 @@ TEST(LiveCommandLine, RecordTakesSourceFramesAndTheFile) {
   expected.frames = 100;
   expected.output = "x.csv";
   EXPECT_EQ((*record_request_of(parsed)), expected);
+  const CommandLine sending =
+      parse_command_line({"record", "-o", "x.csv", "--mqtt", "mqtt://127.0.0.1:1883", "--mqtt-rate", "1.5"});
+  ASSERT_TRUE((record_request_of(sending) != nullptr));
+  EXPECT_EQ((*record_request_of(sending)).plant_rate, 1.5);
   const CommandLine plain = parse_command_line({"record", "--port=/dev/ttyUSB0", "--output", "y.csv"});
   ASSERT_TRUE((record_request_of(plain) != nullptr));
   EXPECT_EQ((*record_request_of(plain)).source.port, "/dev/ttyUSB0");
@@ -94,6 +107,13 @@ TEST(LiveCommandLine, WrongUseIsAUsageErrorWithTheCommandsUsage) {
       {{"record", "-o", "x.csv", "-n", "0"}, "-n needs a number of frames from 1 up, not '0'"},
       {{"record", "-o", "x.csv", "--replay", "a.csv"}, "unknown option '--replay'"},
       {{"record", "-o", "x.csv", "--tare", "3"}, "unknown option '--tare'"},
+      {{"live", "--replay", "a.csv", "--mqtt", "mqtt://127.0.0.1:1883"},
+       "--mqtt sends the pad's frames: not with --replay"},
+      {{"live", "--mqtt", "mqtt://127.0.0.1:1883", "--mqtt-rate", "6"},
+       "--mqtt-rate needs a number of frames a second from 0.01 to 5.19, not '6'"},
+      {{"record", "-o", "x.csv", "--mqtt", "mqtt://127.0.0.1:1883", "--mqtt-rate", "0"},
+       "--mqtt-rate needs a number of frames a second from 0.01 to 5.19, not '0'"},
+      {{"record", "-o", "x.csv", "--mqtt", "mqtt://127.0.0.1:1883", "--mqtt-wait", "1"}, "unknown option '--mqtt-wait'"},
       {{"--simulate", "record", "-o", "x.csv"}, "--simulate goes after the command"},
   };
   for (const auto& c : cases) {

@@ -81,14 +81,13 @@ class PlotCommand final : public Command {
     if (!options.given("-o")) throw UsageError("plot needs -o and the file to write");
     if (request_.output == "-") throw UsageError("plot writes a picture file: -o needs its name");
     request_.recording = files_[0];
-    if (!options.given("--calibration")) request_.calibration = options.defaults().calibration;
+    request_.calibration = chosen_calibration(options, request_.calibration);
   }
 
   CommandNeeds needs() const override { return {}; }
 
   int run(Session& session) override {
-    std::optional<Calibration> calibration;
-    if (!request_.calibration.empty()) calibration = read_calibration(session.files, request_.calibration);
+    const std::optional<Calibration> calibration = read_chosen_calibration(session.files, request_.calibration);
     const RecordingSeries series = recording_series(session.files, request_.recording, calibration ? &*calibration : nullptr);
     const std::string& named = series.calibration_in_file;
     if (!named.empty() && (!calibration || calibration_id(*calibration) != named)) {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "calibration/calibration_text.h"
 #include "common/error.h"
 #include "commands/frame_commands.h"
 #include "json/json_text.h"
@@ -106,8 +107,8 @@ std::string inspection_json(const station::Inspection& i, bool counted) {
     }
     rows.push_back(json_array(values));
   }
-  return JsonObject()
-      .field("id", std::to_string(i.id))
+  JsonObject object;
+  object.field("id", std::to_string(i.id))
       .field("uid", json_string(i.uid))
       .field("time", json_string(timestamp_text(i.time)))
       .field("station", json_string(i.station))
@@ -121,8 +122,25 @@ std::string inspection_json(const station::Inspection& i, bool counted) {
       .field("angle_degrees", json_number(i.figures.angle_degrees))
       .field("offset_inches", json_number(i.figures.offset_inches))
       .field("outside_elements", counted ? std::to_string(i.outside_elements) : "null")
-      .field("frame", json_array(rows))
-      .text();
+      .field("frame", json_array(rows));
+  if (i.force) {
+    const station::PartForce& f = *i.force;
+    object.field("calibration", json_string(f.calibration))
+        .field("total_force_n", json_number(f.total_force_n))
+        .field("peak_kpa", json_number(f.peak_kpa))
+        .field("centre_of_force_element",
+               f.centre_row && f.centre_col ? json_array({json_number(*f.centre_row), json_number(*f.centre_col)}) : "null");
+  }
+  return object.text();
+}
+
+std::string force_line(const station::PartForce& force) {
+  std::string line = "force " + plain_number(force.total_force_n) + " N, peak pressure " + plain_number(force.peak_kpa) +
+                     " kPa, ";
+  line += force.centre_row && force.centre_col
+              ? "centre of force at row " + plain_number(*force.centre_row) + ", column " + plain_number(*force.centre_col)
+              : std::string("no force to centre");
+  return line + " (calibration " + force.calibration + ")";
 }
 
 void check_label(const std::string& label, const char* what) {
@@ -130,6 +148,11 @@ void check_label(const std::string& label, const char* what) {
   bool fine = !label.empty() && label.size() <= kLongest;
   for (const char c : label) fine = fine && c > ' ' && c <= '~';
   if (!fine) throw UsageProblem(std::string(what) + " must be 1 to 64 printable characters without spaces");
+}
+
+std::string station_name(const std::string& given, const std::string& host) {
+  if (!given.empty()) return given;
+  return host.empty() ? std::string("station") : host;
 }
 
 }  // namespace pelm

@@ -42,12 +42,20 @@ station::Reference stored_reference(const std::string& key_text, StationServices
 // then its figures against the reference's.
 std::vector<std::string> outcome_lines(const std::string& headline, const station::Decision& decision,
                                        const station::Reference& reference);
-// An inspection as one JSON object, frame included; outside_elements is
-// null where it was not `counted` (the plant's history).
+// An inspection as one JSON object, frame included; with its force figures
+// where it was calibrated. outside_elements is null where it was not
+// `counted` (the plant's history).
 std::string inspection_json(const station::Inspection& inspection, bool counted = true);
+// "force 41.5 N, peak pressure 96.25 kPa, centre of force at row 8.5,
+// column 4.75 (calibration 0123456789abcdef)".
+std::string force_line(const station::PartForce& force);
 
 // A part id or station name given on a command line: 1 to 64 printable
 // characters without spaces; raises UsageProblem.
 void check_label(const std::string& label, const char* what);
+
+// The station's name: the one given (--station or pelm.conf), else this
+// computer's, else "station".
+std::string station_name(const std::string& given, const std::string& host);
 
 }  // namespace pelm

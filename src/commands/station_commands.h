@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "calibration/calibration.h"
 #include "common/raw_frame.h"
 #include "station/history_store.h"
 #include "station/reference.h"
@@ -83,6 +84,7 @@ struct InspectOptions {
   std::string file;       // a frame file; empty: a scan
   std::string part_id;    // empty: the station's next number
   bool json = false;
+  std::optional<Calibration> calibration;  // the part's force figures under it, where given
 };
 
 // Decides, stores, and only then prints: 0 pass, 1 fail.

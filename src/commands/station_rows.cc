@@ -5,6 +5,7 @@
 #include <memory>
 #include <type_traits>
 
+#include "calibration/calibration_file.h"
 #include "common/error.h"
 #include "commands/session.h"
 #include "commands/source_options.h"
@@ -82,7 +83,7 @@ class StationRun {
             uids_,
             [this] { return scanned(session_); },
             session_.write_file,
-            name_.empty() ? std::string("station") : name_,
+            name_,
             {[this](std::string_view text) {
                if (session_.print) {
                  session_.print(text);
@@ -120,7 +121,7 @@ template <class Run>
 int on_history(Session& session, const HistoryWords& words, std::string_view command, Run&& run) {
   return told(session, command, [&] {
     history::SqliteHistoryStore store(words.db);
-    StationRun station_run(session, store, !words.station.empty() ? words.station : session.host);
+    StationRun station_run(session, store, station_name(words.station, session.host));
     StationServices services = station_run.services();
     if constexpr (std::is_invocable_v<Run, StationServices&, history::SqliteHistoryStore&>) {
       return run(services, store);
@@ -134,7 +135,7 @@ int on_history(Session& session, const HistoryWords& words, std::string_view com
 int run_plant_history(Session& session, const std::string& db, HistoryOptions options) {
   const std::unique_ptr<plant::PlantDatabase> database = open_plant_database(db);
   plant::PlantHistory history(*database, db);
-  StationRun station_run(session, history, "");
+  StationRun station_run(session, history, station_name("", session.host));
   StationServices services = station_run.services();
   options.plant = true;
   return run_history(options, services);
@@ -233,10 +234,14 @@ class InspectCommand final : public Command {
                   "a reference");
     options.value("--part-id", options_.part_id, "ID", "the part's id (default: the station's next number)", "an id");
     options.flag("--json", options_.json, "the inspection as JSON, frame included");
+    options.value("--calibration", calibration_file_, "FILE",
+                  "the part's force figures under this calibration, kept with it (default: pelm.conf's)",
+                  "a calibration file");
     history_.bind(options);
     history_.bind_station(options);
     bind_source(options, source_);
     plant_.bind(options);
+    plant_.bind_wait(options);
   }
 
   void check(const OptionBinder& options) override {
@@ -252,11 +257,26 @@ class InspectCommand final : public Command {
       } catch (const UsageProblem& e) {
         throw UsageError(e.what());
       }
+      plant_.check_station(history_.station);
     }
     source_options_ = source_options(options, source_);
+    if (!options.given("--calibration")) calibration_file_ = options.defaults().calibration;
   }
 
   CommandNeeds needs() const override { return {.sensor = options_.file.empty(), .terminal = false, .source = source_options_}; }
+
+  // A calibration that cannot be read stops the inspection before a scan;
+  // the pad's name for the plant comes from it.
+  std::optional<CommandOutput> prepare(FileSystem& files) override {
+    if (!calibration_file_.empty()) {
+      try {
+        options_.calibration = read_calibration(files, calibration_file_);
+      } catch (const Error& error) {
+        return CommandOutput{kStatusFailed, "", "pelm inspect: " + error.message() + "\n"};
+      }
+    }
+    return plant_.prepare(options_.calibration ? &*options_.calibration : nullptr, "inspect");
+  }
 
   int run(Session& session) override {
     if (!plant_.on()) {
@@ -275,20 +295,16 @@ class InspectCommand final : public Command {
   int inspect_for_plant(Session& session, StationServices& services, history::SqliteHistoryStore& store) {
     check_label(services.station_name, "a station name");
     const station::Reference reference = stored_reference(options_.reference, services);
-    plant::PlantLinkOptions link_options{.broker = with_login(plant_.address),
-                                         .group = plant_.group,
-                                         .station = services.station_name,
-                                         .device = "pad",
-                                         .history = history_.db,
-                                         .facts = {PELM_VERSION, station::key_text(reference.key()), ""}};
-    plant::PlantLink link(link_options, store);
+    plant::PlantLink link(plant_.link_options(services.station_name, station::key_text(reference.key()), history_.db),
+                          store);
     const int status = run_inspect(options_, services);
-    link.publish_inspection();
+    link.inspection_stored();
     if (!link.wait_until_sent(plant_.wait_for)) session.err += "pelm inspect: " + printable(link.offline_message()) + "\n";
     return status;
   }
 
   std::vector<std::string> files_;
+  std::string calibration_file_;
   InspectOptions options_;
   HistoryWords history_;
   PlantWords plant_;

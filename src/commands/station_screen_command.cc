@@ -4,10 +4,13 @@
 #include <optional>
 
 #include "common/error.h"
+#include "calibration/calibration_file.h"
+#include "commands/plant_words.h"
 #include "commands/session.h"
 #include "commands/source_options.h"
 #include "commands/station_command_support.h"
 #include "history/sqlite_history_store.h"
+#include "plant/plant_link.h"
 #include "station/reference.h"
 #include "station/station.h"
 #include "station/uid.h"
@@ -32,7 +35,9 @@ constexpr CommandRow kStationRow{
                "(more than a quarter of the reference's contact area pressed, steady for\n"
                "3 frames), then waits until it is lifted off. A failed scan is told on the\n"
                "message line and is no inspection. Needs a terminal of 80 x 25, or with\n"
-               "--display window the desktop window.",
+               "--display window the desktop window. With --mqtt each inspection goes to\n"
+               "the plant's broker as well; while it cannot be reached the message line\n"
+               "says how many wait, and they follow in order once it is back.",
     .exit_statuses = "Exit status: 0 ended with q or Esc, 2 bad usage, 3 the history or the\n"
                      "reference cannot be opened (one line on standard error names it).",
     .takes_source = true,
@@ -62,17 +67,25 @@ class StationScreenCommand final : public Command {
     options.value("--display", display_, "terminal|window", "where the screen is shown (default terminal)",
                   "one of terminal, window");
     bind_source(options, source_);
+    plant_.bind(options);
   }
 
   void check(const OptionBinder& options) override {
     if (!options.given("--reference")) throw UsageError("station needs --reference NAME");
+    plant_.check(options);
+    calibration_file_ = options.defaults().calibration;
     try {
       key_ = station::parse_reference_key(request_.reference);
     } catch (const station::ReferenceError& e) {
       throw UsageError(e.what());
     }
     if (options.given("--part-id")) label_given(request_.screen.part_id, "--part-id");
-    if (options.given("--station")) label_given(request_.station, "a station name");
+    if (options.given("--station")) {
+      label_given(request_.station, "a station name");
+      plant_.check_station(request_.station);
+    } else {
+      request_.station = options.defaults().station;
+    }
     request_.source = source_options(options, source_);
     // As for the interactive program, the configuration's display unless
     // the line names one.
@@ -84,10 +97,12 @@ class StationScreenCommand final : public Command {
     return {.sensor = true, .terminal = true, .window = request_.display == "window", .source = request_.source};
   }
 
-  // The history and the reference are opened before the screen takes the
-  // terminal, so that one that cannot be is told on a plain standard error.
-  std::optional<CommandOutput> prepare(FileSystem&) override {
+  // The history, the reference and the calibration in use are opened
+  // before the screen takes the terminal, so that one that cannot be is
+  // told on a plain standard error.
+  std::optional<CommandOutput> prepare(FileSystem& files) override {
     try {
+      calibration_ = read_chosen_calibration(files, calibration_file_);
       store_ = std::make_unique<history::SqliteHistoryStore>(request_.db);
       reference_ = store_->reference(key_);
       if (!reference_) {
@@ -99,7 +114,7 @@ class StationScreenCommand final : public Command {
       store_.reset();
       return CommandOutput{kStatusFailed, "", "pelm station: " + printable(e.message()) + "\n"};
     }
-    return std::nullopt;
+    return plant_.prepare(calibration_ ? &*calibration_ : nullptr, "station");
   }
 
   int run(Session& session) override {
@@ -110,9 +125,13 @@ class StationScreenCommand final : public Command {
       }
     }
     station::UidMaker uids;
-    const std::string name = !request_.station.empty() ? request_.station : session.host;
-    station::Station station(*store_, session.wall, uids, *reference_, name.empty() ? "station" : name);
-    return run_station_screen(request_.screen, station, *session.program, session.waits);
+    const std::string name = station_name(request_.station, session.host);
+    station::Station station(*store_, session.wall, uids, *reference_, name);
+    if (calibration_) station.measure_force_with(*calibration_);
+    // Owned for the whole run: born as the screen starts, gone with it.
+    std::optional<plant::PlantLink> link;
+    if (plant_.on()) link.emplace(plant_.link_options(name, station::key_text(reference_->key()), request_.db), *store_);
+    return run_station_screen(request_.screen, station, *session.program, session.waits, link ? &*link : nullptr);
   }
 
   const StationRequest& request() const { return request_; }
@@ -124,6 +143,9 @@ class StationScreenCommand final : public Command {
   std::optional<station::Reference> reference_;
   SourceWords source_;
   std::string display_;
+  PlantWords plant_;
+  std::string calibration_file_;
+  std::optional<Calibration> calibration_;
 };
 
 }  // namespace

@@ -83,6 +83,13 @@ TEST(StationCommandLine, WrongUseIsAUsageErrorWithTheCommandsUsage) {
       {{"station", "--reference", "arm", "part.dat"}, "unexpected argument 'part.dat'"},
       {{"station", "--reference", "arm", "--json"}, "unknown option '--json'"},
       {{"station", "--reference", "arm", "--display", "sixel"}, "--display takes one of terminal, window"},
+      {{"station", "--reference", "arm", "--station", "line/3", "--mqtt", "mqtt://127.0.0.1:1883"},
+       "a station name on the plant holds no /, + or #"},
+      {{"station", "--reference", "arm", "--mqtt", "mqtt://127.0.0.1:1883", "--pad", "a b"}, "--pad needs a pad name"},
+      {{"station", "--reference", "arm", "--mqtt", "mqtt://127.0.0.1:1883", "--mqtt-rate", "2"},
+       "unknown option '--mqtt-rate'"},  // inspections are sent, not frames
+      {{"station", "--reference", "arm", "--mqtt", "mqtt://127.0.0.1:1883", "--mqtt-wait", "2"},
+       "unknown option '--mqtt-wait'"},  // the screen never waits for the broker
       {{"--simulate", "station", "--reference", "arm"}, "--simulate goes after the command"},
   };
   for (const auto& c : cases) {

@@ -26,4 +26,9 @@ inline constexpr std::array<std::uint8_t, 8> kScanRequest = {0x1B, 0x5B, 0x3F, 0
 inline constexpr int kReplyBytes = Frame::kDataCells;
 inline constexpr std::chrono::nanoseconds kReplyTime = kReplyBytes * kByteTime;
 
+// The most frames a second the line carries: a request and its reply back
+// to back, nothing between (5.19).
+inline constexpr double kMostFramesPerSecond =
+    1e9 / static_cast<double>(((static_cast<long long>(kScanRequest.size()) + kReplyBytes) * kByteTime).count());
+
 }  // namespace pelm::line

@@ -16,11 +16,13 @@ struct Options {
   std::string display = "terminal"; // --display terminal|window
   std::string calibration;          // pelm.conf's calibration: --calibration where none is given
   // pelm.conf's plant link, where the line gives none: the broker, the
-  // Sparkplug group, the certificates for mqtts, and the station's name.
+  // Sparkplug group, the certificates for mqtts, the station's name and
+  // the pad's where no calibration names it.
   std::string mqtt;
   std::string group = "pelm";
   std::string mqtt_ca, mqtt_cert, mqtt_key;
   std::string station;
+  std::string pad;
   bool operator==(const Options&) const = default;
 };
 

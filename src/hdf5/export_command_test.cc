@@ -5,13 +5,18 @@
 #include <stdlib.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "calibration/calibration.h"
+#include "calibration/calibration_build.h"
+#include "calibration/calibration_file.h"
 #include "fakes/fake_file_system.h"
 #include "files/posix_file_system.h"
 #include "hdf5/recording_export.h"
@@ -34,11 +39,28 @@ RecordedFrame numbered_frame(int k, minutes offset = minutes(60)) {
   return frame;
 }
 
-std::string recording_text(const std::vector<RecordedFrame>& frames) {
-  std::string text = recording_header() + "\n";
+std::string recording_text(const std::vector<RecordedFrame>& frames, bool calibrated = false) {
+  std::string text = recording_header(calibrated) + "\n";
   for (const RecordedFrame& frame : frames) text += recording_line(frame) + "\n";
   return text;
 }
+
+// Two levels, element 8 (row 1, column 8) dead; as its file reads back, so
+// that the pressure expected is that of the calibration the export reads.
+Calibration two_level_calibration(const std::string& pad) {
+  RawFrame low{}, high{};
+  for (std::size_t k = 0; k < low.size(); ++k) {
+    low[k] = static_cast<std::uint8_t>(10 + k % 50);
+    high[k] = static_cast<std::uint8_t>(40 + k % 100);
+  }
+  low[7] = high[7] = 0;
+  const Calibration made =
+      build_calibration({{20.0F, {low}}, {50.0F, {high}}}, {.pad_name = pad, .date = "2026-12-22T14:03:07.123+01:00"});
+  return parse_calibration(calibration_json(made));
+}
+
+// The same float to the bit, NaN for NaN.
+bool same_bits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 // An HDF5 file read back with the library's own calls.
 class ReadBack {
@@ -109,6 +131,15 @@ class ReadBack {
   bool has_attribute(const char* object, const char* name) const {
     return H5Aexists_by_name(file_, object, name, H5P_DEFAULT) > 0;
   }
+  // Whether the dataset is stored as `type` (H5T_IEEE_F32LE, ...).
+  bool stored_as(const char* name, hid_t type) const {
+    const hid_t set = H5Dopen2(file_, name, H5P_DEFAULT);
+    const hid_t stored = H5Dget_type(set);
+    const bool same = H5Tequal(stored, type) > 0;
+    H5Tclose(stored);
+    H5Dclose(set);
+    return same;
+  }
 
  private:
   hid_t file_;
@@ -139,7 +170,7 @@ class ExportTest : public ::testing::Test {
     std::string pattern = (fs::temp_directory_path() / "pelm-export-XXXXXX").string();
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     folder_ = pattern;
-    options_ = {"rec.csv", (folder_ / "out.h5").string()};
+    options_ = {.recording = "rec.csv", .output = (folder_ / "out.h5").string(), .calibration = {}};
   }
   void TearDown() override { fs::remove_all(folder_); }
 
@@ -187,6 +218,9 @@ TEST_F(ExportTest, FramesAndTimesReadBackAsRecorded) {
   EXPECT_FLOAT_EQ(h5.number_attribute<float>("/", "element_pitch_inches", H5T_NATIVE_FLOAT), 0.071F);
   EXPECT_EQ(h5.number_attribute<std::int64_t>("time", "utc_offset_minutes", H5T_NATIVE_INT64), 60);
   EXPECT_FALSE(h5.has("utc_offset_minutes"));  // one offset throughout
+  EXPECT_FALSE(h5.has("pressure_kpa"));        // no calibration given
+  EXPECT_FALSE(h5.has_attribute("/", "calibration_id"));
+  EXPECT_FALSE(h5.has_attribute("/", "recorded_calibration_id"));
   // Compressed: the values of a real recording repeat a lot, these do too.
   EXPECT_LT(fs::file_size(options_.output), static_cast<std::uintmax_t>(kFrames) * 160 / 4);
   EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1);  // no temporary left
@@ -212,26 +246,114 @@ TEST_F(ExportTest, AnEmptyRecordingGivesEmptyDatasets) {
   EXPECT_FALSE(h5.has_attribute("time", "utc_offset_minutes"));
 }
 
+// Under a calibration each frame's pressure is the program's own, element
+// for element beside the raw values, across a chunk's end; a dead element
+// is NaN.
+TEST_F(ExportTest, PressureUnderTheCalibrationLinesUpWithTheFrames) {
+  constexpr int kFrames = 1100;
+  std::vector<RecordedFrame> frames;
+  for (int k = 0; k < kFrames; ++k) frames.push_back(numbered_frame(k));
+  files_.recordings.files["rec.csv"] = recording_text(frames);
+  const Calibration calibration = two_level_calibration("left");
+  files_.recordings.files["pad.json"] = calibration_json(calibration);
+  options_.calibration = "pad.json";
+
+  ASSERT_EQ(run(), 0);
+  EXPECT_EQ(said_, std::vector<std::string>{"1100 frames of rec.csv exported to " + options_.output +
+                                            " with pressure under " + calibration_id(calibration)});
+  const ReadBack h5(options_.output);
+  ASSERT_EQ(h5.dims("pressure_kpa"), (std::vector<hsize_t>{kFrames, 16, 10}));
+  EXPECT_TRUE(h5.stored_as("pressure_kpa", H5T_IEEE_F32LE));
+  const auto kpa = h5.values<float>("pressure_kpa", H5T_NATIVE_FLOAT);
+  const PressureMap map(calibration);
+  for (int k = 0; k < kFrames; ++k) {
+    const PressureFrame expected = map.apply(frames[static_cast<std::size_t>(k)].values);
+    for (std::size_t cell = 0; cell < expected.size(); ++cell) {
+      ASSERT_TRUE(same_bits(kpa[static_cast<std::size_t>(k) * 160 + cell], expected[cell])) << k << " " << cell;
+    }
+  }
+  EXPECT_TRUE(std::isnan(kpa[7]));
+  EXPECT_GT(kpa[8 * 160 + 0], 0.0F);  // a live element under load reads a pressure
+  EXPECT_EQ(h5.storage("pressure_kpa"), std::make_pair(true, hsize_t{1024}));
+  EXPECT_EQ(h5.text_attribute("pressure_kpa", "units"), "kPa");
+  EXPECT_EQ(h5.text_attribute("/", "calibration_id"), calibration_id(calibration));
+  EXPECT_EQ(h5.text_attribute("/", "pad_name"), "left");
+  EXPECT_EQ(h5.values<std::uint8_t>("frames", H5T_NATIVE_UINT8).size(), kpa.size());
+}
+
+// A recording made under a calibration keeps the id it names whatever is
+// applied; a note tells where that is another one, or none.
+TEST_F(ExportTest, ARecordingMadeUnderACalibrationKeepsItsIdBesideTheOneApplied) {
+  const Calibration named = two_level_calibration("left");
+  const Calibration other = two_level_calibration("");
+  const std::string recorded = calibration_id(named);
+  files_.recordings.files["named.json"] = calibration_json(named);
+  files_.recordings.files["other.json"] = calibration_json(other);
+  std::vector<RecordedFrame> frames{numbered_frame(0), numbered_frame(1)};
+  for (RecordedFrame& frame : frames) frame.calibration = recorded;
+  files_.recordings.files["rec.csv"] = recording_text(frames, true);
+  const std::string done = "2 frames of rec.csv exported to ";
+  const struct {
+    const char* calibration;
+    std::vector<std::string> said;  // the output's name follows `done`
+    const char* pad_name;
+  } cases[] = {
+      {"named.json", {done + "%s with pressure under " + recorded}, "left"},
+      {"other.json",
+       {"note: rec.csv was recorded under calibration " + recorded + "; its pressure is under " + calibration_id(other),
+        done + "%s with pressure under " + calibration_id(other)},
+       "PELM 16 x 10"},  // the calibration names no pad
+      {"",
+       {"note: rec.csv was recorded under calibration " + recorded + "; no pressure without --calibration",
+        done + "%s"},
+       "PELM 16 x 10"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.calibration);
+    options_.calibration = c.calibration;
+    said_.clear();
+    ASSERT_EQ(run(), 0);
+    std::vector<std::string> said = c.said;
+    said.back().replace(said.back().find("%s"), 2, options_.output);
+    EXPECT_EQ(said_, said);
+    const ReadBack h5(options_.output);
+    EXPECT_EQ(h5.text_attribute("/", "recorded_calibration_id"), recorded);
+    EXPECT_EQ(h5.text_attribute("/", "pad_name"), c.pad_name);
+    EXPECT_EQ(h5.has("pressure_kpa"), *c.calibration != '\0');
+    EXPECT_EQ(h5.has_attribute("/", "calibration_id"), *c.calibration != '\0');
+    EXPECT_EQ(h5.values<std::uint8_t>("frames", H5T_NATIVE_UINT8)[1], frames[0].values[1]);  // raw as recorded
+  }
+}
+
 // Whatever fails, status 3 and one line that names the file; an output
 // that was there stays as it was and nothing is left beside it.
 TEST_F(ExportTest, AFailureLeavesTheOutputAsItWas) {
   const std::string good = recording_text({numbered_frame(0), numbered_frame(1)});
   std::string bad_line = good + "2026-12-22T14:03:07.123+01:00,1,2\n";
+  std::string changed = calibration_json(two_level_calibration("left"));
+  changed.replace(changed.find("\"left\""), 6, "\"right\"");
   const struct {
     const char* what;
     std::optional<std::string> recording;  // none: no such file
     std::string output;                    // relative to the folder
     std::string said;                      // a part of the line
+    std::optional<std::string> calibration = std::nullopt;  // the file c.json, given with --calibration
   } cases[] = {
       {"a line that is no frame", bad_line, "out.h5", "rec.csv: line 4: a frame has a time and 160 values"},
       {"no header", std::string("a,b\n"), "out.h5", "rec.csv: line 1: not a recording"},
       {"no recording", std::nullopt, "out.h5", "(error 53)"},
       {"no folder for the output", good, "missing/out.h5", "missing/out.h5"},
+      {"no calibration file", good, "out.h5", "(error 53)", ""},
+      {"a calibration that is no JSON", good, "out.h5", "c.json: not a calibration: no JSON", "{\"format\": "},
+      {"a calibration changed by hand", good, "new.h5", "c.json: not a calibration: its id does not match", changed},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     files_.recordings.files.erase("rec.csv");
     if (c.recording) files_.recordings.files["rec.csv"] = *c.recording;
+    files_.recordings.files.erase("c.json");
+    if (c.calibration && !c.calibration->empty()) files_.recordings.files["c.json"] = *c.calibration;
+    options_.calibration = c.calibration ? "c.json" : "";
     options_.output = (folder_ / c.output).string();
     {
       std::ofstream(folder_ / "out.h5", std::ios::binary) << "old contents";

@@ -111,6 +111,17 @@ TYPED_TEST(HistoryStoreTest, InspectionsComeBackWholeAndAUidIsStoredOnce) {
   int count = 0;
   history.for_each_inspection({}, [&](const Inspection&) { ++count; });
   EXPECT_EQ(count, 1);
+
+  // Calibrated figures come back as given: with a centre, and without one
+  // (no force at all).
+  for (const bool with_centre : {true, false}) {
+    Inspection calibrated = sample_inspection(with_centre ? "uid-2" : "uid-3", reference, 1798000002000, Verdict::kPass);
+    station::PartForce force{with_centre ? 12.5F : 0.0F, with_centre ? 31.25F : 0.0F, {}, {}, "0123456789abcdef"};
+    if (with_centre) force.centre_row = 8.5F, force.centre_col = 3.25F;
+    calibrated.force = force;
+    const Inspection kept = history.add_inspection(calibrated);
+    EXPECT_EQ(history.inspection(kept.id).value().force, force);
+  }
 }
 
 TYPED_TEST(HistoryStoreTest, PartIdsAreGivenOrASequencePerStation) {

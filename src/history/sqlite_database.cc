@@ -98,6 +98,18 @@ Statement& Statement::bind(int index, double value) {
   return *this;
 }
 
+Statement& Statement::bind(int index, std::optional<double> value) {
+  if (value) return bind(index, *value);
+  const int result = sqlite3_bind_null(statement_, index);
+  if (result != SQLITE_OK) db_.fail(result, "cannot use the history");
+  return *this;
+}
+
+Statement& Statement::bind(int index, std::optional<std::string_view> text) {
+  if (text) return bind(index, *text);
+  return bind(index, std::optional<double>{});
+}
+
 Statement& Statement::bind(int index, std::string_view text) {
   const int result = sqlite3_bind_text64(statement_, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
   if (result != SQLITE_OK) db_.fail(result, "cannot use the history");
@@ -106,12 +118,6 @@ Statement& Statement::bind(int index, std::string_view text) {
 
 Statement& Statement::bind(int index, std::span<const std::uint8_t> blob) {
   const int result = sqlite3_bind_blob64(statement_, index, blob.data(), blob.size(), SQLITE_TRANSIENT);
-  if (result != SQLITE_OK) db_.fail(result, "cannot use the history");
-  return *this;
-}
-
-Statement& Statement::bind_null(int index) {
-  const int result = sqlite3_bind_null(statement_, index);
   if (result != SQLITE_OK) db_.fail(result, "cannot use the history");
   return *this;
 }

@@ -52,7 +52,9 @@ class Statement {
   Statement& bind(int index, double value);
   Statement& bind(int index, std::string_view text);
   Statement& bind(int index, std::span<const std::uint8_t> blob);
-  Statement& bind_null(int index);
+  // NULL where there is no value.
+  Statement& bind(int index, std::optional<double> value);
+  Statement& bind(int index, std::optional<std::string_view> text);
   // True while there is a row to read; false once the statement is done.
   bool step();
   // Steps once, for a statement that returns no rows.

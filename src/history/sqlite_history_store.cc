@@ -26,7 +26,8 @@ using station::VersionStats;
 constexpr std::string_view kInspectionColumns =
     "SELECT i.id, i.uid, i.inspected_at, i.inspected_utc_ms, i.station, i.part_id, r.name, r.version, "
     "i.software_version, i.verdict, i.reasons, i.contact_area, i.angle_degrees, i.offset_inches, "
-    "i.outside_elements, i.raw_frame FROM inspections i JOIN reference_versions r ON r.id = i.reference_id";
+    "i.outside_elements, i.raw_frame, i.force_newtons, i.peak_kpa, i.centre_row, i.centre_col, i.calibration "
+    "FROM inspections i JOIN reference_versions r ON r.id = i.reference_id";
 
 constexpr std::string_view kReferenceColumns =
     "SELECT id, name, version, created_at, created_utc_ms, part_count, software_version, area_tolerance_percent, "
@@ -64,6 +65,17 @@ Inspection inspection_of(const Statement& row) {
   inspection.outside_elements = static_cast<int>(row.integer(14));
   const std::vector<std::uint8_t> frame = row.blob(15);
   std::copy_n(frame.begin(), std::min(frame.size(), inspection.frame.size()), inspection.frame.begin());
+  if (!row.is_null(16)) {
+    station::PartForce force;
+    force.total_force_n = static_cast<float>(row.real(16));
+    force.peak_kpa = static_cast<float>(row.real(17));
+    if (!row.is_null(18) && !row.is_null(19)) {
+      force.centre_row = static_cast<float>(row.real(18));
+      force.centre_col = static_cast<float>(row.real(19));
+    }
+    force.calibration = row.text(20);
+    inspection.force = force;
+  }
   return inspection;
 }
 
@@ -107,7 +119,8 @@ struct SqliteHistoryStore::Statements {
       : insert_inspection(db,
                           "INSERT INTO inspections (uid, inspected_at, inspected_utc_ms, station, part_id, reference_id, "
                           "software_version, verdict, reasons, contact_area, angle_degrees, offset_inches, "
-                          "outside_elements, raw_frame) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
+                          "outside_elements, raw_frame, force_newtons, peak_kpa, centre_row, centre_col, calibration) "
+                          "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
                           "ON CONFLICT (uid) DO NOTHING"),
         next_part(db,
                   "INSERT INTO station_parts (station, last_number) VALUES (?, 1) ON CONFLICT (station) "
@@ -310,6 +323,15 @@ Inspection SqliteHistoryStore::add_inspection(const Inspection& inspection) {
       .bind(12, double{stored.figures.offset_inches})
       .bind(13, std::int64_t{stored.outside_elements})
       .bind(14, std::span<const std::uint8_t>(stored.frame));
+  const auto& force = stored.force;
+  const auto optional = [](const std::optional<float>& value) {
+    return value ? std::optional<double>(*value) : std::nullopt;
+  };
+  insert.bind(15, force ? std::optional<double>(force->total_force_n) : std::nullopt)
+      .bind(16, force ? std::optional<double>(force->peak_kpa) : std::nullopt)
+      .bind(17, force ? optional(force->centre_row) : std::nullopt)
+      .bind(18, force ? optional(force->centre_col) : std::nullopt)
+      .bind(19, force ? std::optional<std::string_view>(force->calibration) : std::nullopt);
   insert.run_once();
   stored.id = db_->last_insert_id();
   const double area = stored.figures.contact_area;
@@ -338,8 +360,32 @@ std::vector<Inspection> SqliteHistoryStore::waiting_for_plant(std::int64_t after
 }
 
 void SqliteHistoryStore::taken_by_plant(std::int64_t id) {
+  Transaction transaction(*db_);
   Statement remove(*db_, "DELETE FROM plant_outbox WHERE inspection_id = ?");
   remove.bind(1, id).run();
+  if (db_->changes() > 0) {
+    Statement keep(*db_, "INSERT OR IGNORE INTO plant_sent (inspection_id) VALUES (?)");
+    keep.bind(1, id).run();
+  }
+  transaction.commit();
+}
+
+std::int64_t SqliteHistoryStore::send_again_from(std::int64_t utc_ms, std::size_t limit) {
+  Transaction transaction(*db_);
+  Statement again(*db_,
+                  "INSERT OR IGNORE INTO plant_outbox (inspection_id) SELECT s.inspection_id FROM plant_sent s"
+                  " JOIN inspections i ON i.id = s.inspection_id WHERE i.inspected_utc_ms >= ?"
+                  " ORDER BY s.inspection_id DESC LIMIT ?");
+  again.bind(1, utc_ms).bind(2, static_cast<std::int64_t>(std::min<std::size_t>(limit, 1U << 20U))).run();
+  Statement newest(*db_,
+                   "SELECT coalesce(max(inspection_id), 0) FROM plant_outbox"
+                   " WHERE inspection_id IN (SELECT inspection_id FROM plant_sent)");
+  newest.step();
+  const std::int64_t moved = newest.integer(0);
+  Statement forget(*db_, "DELETE FROM plant_sent WHERE inspection_id IN (SELECT inspection_id FROM plant_outbox)");
+  forget.run();
+  transaction.commit();
+  return moved;
 }
 
 std::size_t SqliteHistoryStore::count_waiting_for_plant() {

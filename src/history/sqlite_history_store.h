@@ -39,6 +39,10 @@ class SqliteHistoryStore final : public station::HistoryStore {
   // first, at most `limit`; one the broker has taken; how many wait.
   std::vector<station::Inspection> waiting_for_plant(std::int64_t after, std::size_t limit);
   void taken_by_plant(std::int64_t id);
+  // Puts the inspections the plant has taken that were decided at or after
+  // `utc_ms` back in the outbox, the newest `limit` of them; returns the
+  // newest one's number, 0 when none.
+  std::int64_t send_again_from(std::int64_t utc_ms, std::size_t limit);
   std::size_t count_waiting_for_plant();
 
   // The schema version the file is at.

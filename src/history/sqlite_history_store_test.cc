@@ -105,6 +105,10 @@ TEST(SqliteHistoryStore, AnOlderSchemaIsBroughtUpWithItsInspectionsCounted) {
   // As the first schema left it: no totals.
   sql_answer(path, "DROP TABLE inspection_totals");
   sql_answer(path, "DROP TABLE plant_outbox");
+  sql_answer(path, "DROP TABLE plant_sent");
+  for (const char* column : {"force_newtons", "peak_kpa", "centre_row", "centre_col", "calibration"}) {
+    sql_answer(path, std::string("ALTER TABLE inspections DROP COLUMN ") + column);
+  }
   sql_answer(path, "PRAGMA user_version = 1");
   SqliteHistoryStore store(path);
   EXPECT_EQ(store.schema_version(), static_cast<int>(migrations().size()));

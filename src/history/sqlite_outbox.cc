@@ -22,6 +22,10 @@ void SqliteOutbox::mark_sent(std::int64_t key) { store_->taken_by_plant(key); }
 
 std::size_t SqliteOutbox::count_waiting() { return store_->count_waiting_for_plant(); }
 
+std::int64_t SqliteOutbox::send_again_from(std::int64_t time_ms, std::size_t limit) {
+  return store_->send_again_from(time_ms, limit);
+}
+
 sparkplug::InspectionReport report_of(const station::Inspection& inspection) {
   sparkplug::InspectionReport report;
   report.uid = inspection.uid;
@@ -36,6 +40,13 @@ sparkplug::InspectionReport report_of(const station::Inspection& inspection) {
   report.reference = station::key_text(inspection.reference);
   report.software_version = inspection.software_version;
   report.raw = inspection.frame;
+  if (inspection.force) {
+    report.force_n = inspection.force->total_force_n;
+    report.peak_kpa = inspection.force->peak_kpa;
+    report.centre_row = inspection.force->centre_row;
+    report.centre_col = inspection.force->centre_col;
+    report.calibration = inspection.force->calibration;
+  }
   return report;
 }
 

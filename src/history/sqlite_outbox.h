@@ -23,6 +23,7 @@ class SqliteOutbox final : public sparkplug::Outbox {
   std::vector<Entry> waiting(std::int64_t after, std::size_t limit) override;
   void mark_sent(std::int64_t key) override;
   std::size_t count_waiting() override;
+  std::int64_t send_again_from(std::int64_t time_ms, std::size_t limit) override;
 
  private:
   std::unique_ptr<SqliteHistoryStore> store_;

@@ -73,10 +73,13 @@ TEST(SqliteOutbox, AWaitingInspectionTravelsWithEverythingTheStationStored) {
     const station::Reference reference = stored_reference(store);
     store.keep_for_plant();
     stored = store.add_inspection(part(reference, uids, 2));
+    station::Inspection calibrated = part(reference, uids, 3);
+    calibrated.force = station::PartForce{12.5F, 40.0F, 7.5F, 2.25F, "00112233aabbccdd"};
+    store.add_inspection(calibrated);
   }
   SqliteOutbox outbox(path);
   const auto entries = outbox.waiting(0, 10);
-  ASSERT_EQ(entries.size(), 1U);
+  ASSERT_EQ(entries.size(), 2U);
   const sparkplug::InspectionReport& r = entries[0].report;
   EXPECT_EQ(entries[0].key, stored.id);
   EXPECT_EQ(r.uid, stored.uid);
@@ -91,6 +94,34 @@ TEST(SqliteOutbox, AWaitingInspectionTravelsWithEverythingTheStationStored) {
   EXPECT_EQ(r.reference, "bracket@1");
   EXPECT_EQ(r.software_version, "1.2.3");
   EXPECT_EQ(r.raw, stored.frame);
+  EXPECT_EQ(r.force_n, std::nullopt);
+  EXPECT_EQ(r.calibration, "");
+  const sparkplug::InspectionReport& c = entries[1].report;
+  EXPECT_EQ(c.force_n, 12.5F);
+  EXPECT_EQ(c.peak_kpa, 40.0F);
+  EXPECT_EQ(c.centre_row, 7.5F);
+  EXPECT_EQ(c.centre_col, 2.25F);
+  EXPECT_EQ(c.calibration, "00112233aabbccdd");
+}
+
+TEST(SqliteOutbox, ThePlantCanAskAgainForWhatItTookFromATimeOnTheNewestFirstWithinALimit) {
+  const testing::TempFolder folder("pelm-outbox");
+  const std::string path = folder.file("pelm.db");
+  station::UidMaker uids(7);
+  SqliteHistoryStore store(path);
+  const station::Reference reference = stored_reference(store);
+  store.add_inspection(part(reference, uids, 1));  // never kept for the plant: never sent
+  store.keep_for_plant();
+  for (int n = 2; n <= 6; ++n) store.add_inspection(part(reference, uids, n));
+  SqliteOutbox outbox(path);
+  for (const auto& entry : outbox.waiting(0, 4)) outbox.mark_sent(entry.key);  // P2..P5 taken, P6 waits
+  const std::int64_t p3_time = store.inspection(3)->time.utc.time_since_epoch().count();
+
+  EXPECT_EQ(outbox.send_again_from(p3_time, 2), 5);  // P4 and P5, the newest two from P3's time on
+  EXPECT_EQ(parts_of(outbox.waiting(0, 10)), (std::vector<std::string>{"P4", "P5", "P6"}));
+  EXPECT_EQ(outbox.send_again_from(0, 100), 3);  // P2 and P3; those waiting are not doubled
+  EXPECT_EQ(parts_of(outbox.waiting(0, 10)), (std::vector<std::string>{"P2", "P3", "P4", "P5", "P6"}));
+  EXPECT_EQ(outbox.send_again_from(0, 100), 0);
 }
 
 }  // namespace

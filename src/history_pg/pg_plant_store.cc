@@ -14,7 +14,7 @@
 namespace pelm {
 namespace {
 
-constexpr int kColumns = 16;
+constexpr int kColumns = 21;
 // Within the server's 65535 parameters of a statement.
 constexpr std::size_t kRowsPerStatement = 500;
 
@@ -59,6 +59,11 @@ plant::PlantRow row_of_cells(const std::vector<std::string>& cells) {
   r.offset_inches = maybe_real(cells[14]);
   std::memcpy(r.raw_frame.data(), cells[15].data(), std::min(cells[15].size(), r.raw_frame.size()));
   r.historical = cells[16] == "true";
+  r.force_newtons = maybe_real(cells[17]);
+  r.peak_kpa = maybe_real(cells[18]);
+  r.centre_row = maybe_real(cells[19]);
+  r.centre_col = maybe_real(cells[20]);
+  if (r.force_newtons) r.calibration = cells[21];
   return r;
 }
 
@@ -98,7 +103,7 @@ std::size_t PgPlantStore::add(std::span<const plant::CollectedInspection> batch)
   std::string sql =
       "INSERT INTO inspections (uid, inspected_at, inspected_utc_ms, group_id, station, part_id, reference_name, "
       "reference_version, software_version, verdict, reasons, contact_area, angle_degrees, offset_inches, raw_frame, "
-      "historical) VALUES ";
+      "historical, force_newtons, peak_kpa, centre_row, centre_col, calibration) VALUES ";
   std::vector<PgParam> params;
   for (const plant::CollectedInspection& c : batch) {
     const plant::PlantRow r = plant::row_of(c);
@@ -109,7 +114,8 @@ std::size_t PgPlantStore::add(std::span<const plant::CollectedInspection> batch)
              text(r.part_id), text(r.reference_name), number(r.reference_version), text(r.software_version),
              text(r.verdict), text(r.reasons), real(r.contact_area), maybe(r.angle_degrees), maybe(r.offset_inches),
              PgParam{std::string(r.raw_frame.begin(), r.raw_frame.end()), true, false},
-             text(r.historical ? "true" : "false")}) {
+             text(r.historical ? "true" : "false"), maybe(r.force_newtons), maybe(r.peak_kpa), maybe(r.centre_row),
+             maybe(r.centre_col), r.calibration ? text(*r.calibration) : PgParam{"", false, true}}) {
       params.push_back(std::move(p));
     }
   }
@@ -179,9 +185,17 @@ void PgPlantStore::for_each_inspection(const station::HistoryFilter& filter,
   db_.for_each_row(
       "SELECT id::text, uid, inspected_at, inspected_utc_ms::text, group_id, station, part_id, reference_name, "
       "reference_version::text, software_version, verdict, reasons, contact_area::text, angle_degrees::text, "
-      "offset_inches::text, raw_frame, historical::text FROM inspections" +
+      "offset_inches::text, raw_frame, historical::text, force_newtons::text, peak_kpa::text, centre_row::text, "
+      "centre_col::text, calibration FROM inspections" +
           where.sql + " ORDER BY inspected_utc_ms, id",
       params, [&](const std::vector<std::string>& cells) { take(plant::inspection_of(row_of_cells(cells))); });
+}
+
+std::optional<std::int64_t> PgPlantStore::newest_inspection_ms(const std::string& group, const std::string& station) {
+  const PgRows rows = db_.query("SELECT max(inspected_utc_ms) FROM inspections WHERE group_id = $1 AND station = $2",
+                                {text(group), text(station)});
+  if (rows.empty() || rows[0].empty() || rows[0][0].empty()) return std::nullopt;
+  return std::stoll(rows[0][0]);
 }
 
 PgRows PgPlantStore::inspection_rows() {

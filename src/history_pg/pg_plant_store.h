@@ -20,6 +20,7 @@ class PgPlantStore final : public plant::PlantDatabase {
   std::size_t write(const std::vector<plant::CollectedInspection>& inspections,
                     const std::vector<plant::StationEvent>& events) override;
   std::vector<plant::StationRow> stations() override;
+  std::optional<std::int64_t> newest_inspection_ms(const std::string& group, const std::string& station) override;
   void for_each_inspection(const station::HistoryFilter& filter,
                            FunctionRef<void(const station::Inspection&)> take) override;
 

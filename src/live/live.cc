@@ -7,6 +7,7 @@
 #include "screen/console.h"
 #include "services/file_system.h"
 #include "services/input_wait.h"
+#include "services/plant_feed.h"
 #include "services/wall_clock.h"
 #include "storage/frame_file.h"
 
@@ -22,7 +23,7 @@ std::string base_name(const std::string& path) { return path.substr(path.find_la
 }  // namespace
 
 LiveSession::LiveSession(const LiveOptions& options, Program& program, InputWait& waits, WallClock& wall,
-                         LiveFrames& frames, const Calibration* calibration)
+                         LiveFrames& frames, const Calibration* calibration, PlantFeed* plant)
     : console_(program.console),
       files_(program.files),
       waits_(waits),
@@ -31,7 +32,10 @@ LiveSession::LiveSession(const LiveOptions& options, Program& program, InputWait
       view_(program.console, program.graphics),
       scale_(options.scale),
       tare_(options.tare_frames),
-      history_(waits.now()) {
+      history_(waits.now()),
+      plant_(plant),
+      plant_pace_(options.plant_rate) {
+  if (plant_ != nullptr) plant_line_.emplace(console_, *plant_);
   if (calibration == nullptr) return;
   pressure_ = std::make_unique<PressureMap>(*calibration);
   calibration_id_ = calibration_id(*calibration);
@@ -43,7 +47,7 @@ int LiveSession::run() {
   frames_.start(waits_.now());
   return run_keys_and_frames(
       console_, waits_, frames_, [this](Key key) { return take_key(key); }, [this] { take_frames(); },
-      [this](const std::string& what) { failure(what); });
+      [this](const std::string& what) { failure(what); }, plant_line_ ? &*plant_line_ : nullptr);
 }
 
 bool LiveSession::take_key(Key key) {
@@ -98,7 +102,9 @@ void LiveSession::show(const RawFrame& raw, SteadyTime now) {
   if (failing_) {
     failing_ = false;
     console_.show_message("the sensor answers again");
+    if (plant_ != nullptr) plant_->pad_found();
   }
+  if (plant_ != nullptr) to_plant(raw, now);
   if (recording_) record(raw);
   if (pressure_) {
     kpa_ = pressure_->apply(raw);
@@ -111,6 +117,7 @@ void LiveSession::show(const RawFrame& raw, SteadyTime now) {
 
 void LiveSession::failure(const std::string& what) {
   failing_ = true;
+  if (plant_ != nullptr) plant_->pad_lost();
   const std::string next = frames_.recover(waits_.now());
   console_.show_message(what + "; " + next);
 }
@@ -181,6 +188,11 @@ void LiveSession::record(const RawFrame& raw) {
   }
 }
 
+// The frame as the sensor sent it, tare or not: the plant reads raw values.
+void LiveSession::to_plant(const RawFrame& raw, SteadyTime now) {
+  if (plant_pace_.admits(now)) plant_->frame_taken(raw, ms_since_1970(wall_.local_now()));
+}
+
 LiveStatus LiveSession::status() const {
   LiveStatus status;
   status.source = frames_.name();
@@ -212,14 +224,13 @@ std::unique_ptr<LiveFrames> open_replay(const LiveOptions& options, FileSystem& 
                                         base_name(options.replay), options.speed);
 }
 
-int run_live(const LiveOptions& options, Program& program, InputWait& waits, WallClock& wall,
-             std::unique_ptr<LiveFrames> replay) {
-  std::unique_ptr<LiveFrames> frames = std::move(replay);
+int run_live(const LiveOptions& options, Program& program, InputWait& waits, WallClock& wall, LiveInputs inputs) {
+  std::unique_ptr<LiveFrames> frames = std::move(inputs.replay);
   if (!frames && options.replay.empty()) frames = std::make_unique<SensorFrames>(program.sensor);
   if (!frames) frames = open_replay(options, program.files);
-  std::optional<Calibration> calibration;
-  if (!options.calibration.empty()) calibration = read_calibration(program.files, options.calibration);
-  LiveSession session(options, program, waits, wall, *frames, calibration ? &*calibration : nullptr);
+  std::optional<Calibration>& calibration = inputs.calibration;
+  if (!calibration) calibration = read_chosen_calibration(program.files, options.calibration);
+  LiveSession session(options, program, waits, wall, *frames, calibration ? &*calibration : nullptr, inputs.plant);
   return session.run();
 }
 

@@ -7,10 +7,13 @@
 #include "sensor/program.h"
 #include "calibration/calibration.h"
 #include "common/raw_frame.h"
+#include "common/sensor_line.h"
 #include "live/live_sources.h"
 #include "live/live_timing.h"
 #include "live/force_strip.h"
 #include "live/live_view.h"
+#include "live/plant_line.h"
+#include "live/rate_limit.h"
 #include "control/options.h"
 #include "screen/console_device.h"
 #include "sensor/color_scale.h"
@@ -21,6 +24,7 @@ namespace pelm {
 
 class FileSystem;
 class InputWait;
+class PlantFeed;
 class WallClock;
 
 struct LiveOptions {
@@ -32,7 +36,15 @@ struct LiveOptions {
   ColorScale scale;
   int tare_frames = 0;  // the mean of the first N frames is taken off; 0 none
   std::string calibration;  // a calibration file: the force figures too; empty for none
+  double plant_rate = line::kMostFramesPerSecond;  // the most frames a second that go to the plant
   bool operator==(const LiveOptions&) const = default;
+};
+
+// What a command opened for the view before it took the terminal.
+struct LiveInputs {
+  std::unique_ptr<LiveFrames> replay;      // the recording open_replay opened
+  std::optional<Calibration> calibration;  // the one the options name, read
+  PlantFeed* plant = nullptr;              // where the pad's frames go besides the screen
 };
 
 // `pelm live`: frames from the sensor (or a recording) shown as they come,
@@ -43,11 +55,12 @@ struct LiveOptions {
 // force figures and last minute show beside the map), q or Esc ends. A
 // recording made under a calibration names it. Failures show on
 // the message line and the view goes on once the sensor answers again.
-// `replay` is the recording open_replay opened; without it, the one the
-// options name is opened here. Raises pelm::Error or RecordingError when
-// that or the calibration cannot be read; returns the exit status.
-int run_live(const LiveOptions& options, Program& program, InputWait& waits, WallClock& wall,
-             std::unique_ptr<LiveFrames> replay = nullptr);
+// With a plant, at most `plant_rate` frames a second go to it, the pad is
+// told lost and found with the sensor, and the message line says when the
+// link is offline. What `inputs` lacks of what the options name (the
+// recording, the calibration) is opened here. Raises pelm::Error or
+// RecordingError when that cannot be read; returns the exit status.
+int run_live(const LiveOptions& options, Program& program, InputWait& waits, WallClock& wall, LiveInputs inputs = {});
 
 // The recording `options` name to replay, opened with its header and first
 // frame read, so that a file that is no recording is told before the view
@@ -58,7 +71,7 @@ std::unique_ptr<LiveFrames> open_replay(const LiveOptions& options, FileSystem& 
 class LiveSession {
  public:
   LiveSession(const LiveOptions& options, Program& program, InputWait& waits, WallClock& wall, LiveFrames& frames,
-              const Calibration* calibration = nullptr);
+              const Calibration* calibration = nullptr, PlantFeed* plant = nullptr);
   // Until q or Esc; returns the exit status.
   int run();
   int frames_shown() const { return frames_shown_; }
@@ -74,6 +87,7 @@ class LiveSession {
   void start_recording();
   void stop_recording(const std::string& why);
   void record(const RawFrame& raw);
+  void to_plant(const RawFrame& raw, SteadyTime now);
   void refresh() { view_.show(nullptr, status()); }
   LiveStatus status() const;
 
@@ -100,6 +114,10 @@ class LiveSession {
   PressureFrame kpa_{};
   std::optional<ForceFigures> force_;
   ForceHistory history_;
+  // With a plant.
+  PlantFeed* plant_;
+  std::optional<PlantLine> plant_line_;
+  RateLimit plant_pace_;
 };
 
 }  // namespace pelm

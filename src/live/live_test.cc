@@ -8,6 +8,7 @@
 
 #include "common/number_format.h"
 #include "common/sensor_line.h"
+#include "fakes/fake_plant_feed.h"
 #include "fakes/fake_timeline.h"
 #include "inspect/compare.h"
 #include "sensor/acquisition.h"
@@ -52,7 +53,7 @@ struct LiveRig {
   void press_at(Ms when, Key key) {
     timeline.at(when, [this, key] { t.keys.press(key); });
   }
-  int run() { return run_live(options, t.program, timeline, timeline); }
+  int run() { return run_live(options, t.program, timeline, timeline, {.replay = nullptr, .calibration = {}, .plant = plant}); }
 
   // The panel's text on a row, trailing blanks dropped.
   std::string panel(int row) const {
@@ -67,6 +68,7 @@ struct LiveRig {
   TestProgram t;
   FakeTimeline timeline{&t.port};
   LiveOptions options;
+  PlantFeed* plant = nullptr;
   std::vector<std::string> messages;  // each one shown, in turn
   unsigned long messages_seen_ = 0;
 };
@@ -253,6 +255,44 @@ TEST(LiveFailures, TheViewGoesOnWhenTheSensorAnswersAgain) {
     EXPECT_EQ(l.t.port.opens, c.opens);
     EXPECT_EQ(l.cell(1, 1).fg, level_color(9.0F));
   }
+}
+
+// At the line's pace (a frame each 183 ms) under 2 a second: a frame goes
+// once 500 ms have passed since the last that went, raw as the sensor sent
+// it (the tare is the screen's), stamped when it came.
+TEST_F(LiveTest, FramesGoToThePlantAtMostItsRateRawAndStampedWhenThePadWasRead) {
+  FakePlantFeed feed;
+  plant = &feed;
+  options.plant_rate = 2;
+  options.tare_frames = 1;
+  for (int n = 1; n <= 12; ++n) reply(all(static_cast<std::uint8_t>(n)));
+  press_at(frame_in(12) + Ms(10), 'q');
+  EXPECT_EQ(run(), 0);
+  std::vector<int> sent;
+  for (const FakePlantFeed::SentFrame& frame : feed.frames) sent.push_back(frame.raw[0]);
+  EXPECT_EQ(sent, (std::vector<int>{1, 4, 7, 10}));
+  const std::uint64_t start_ms = ms_since_1970(timeline.wall_start_);
+  for (const FakePlantFeed::SentFrame& frame : feed.frames) {
+    EXPECT_NEAR(static_cast<double>(frame.taken_ms - start_ms), static_cast<double>(frame_in(frame.raw[0]).count()), 1.0);
+  }
+  EXPECT_TRUE(feed.events.empty());
+}
+
+TEST_F(LiveTest, ALostSensorIsALostPadAndTheMessageLineSaysWhenThePlantIsAway) {
+  FakePlantFeed feed;
+  plant = &feed;
+  for (int n = 0; n < 40; ++n) reply(all(9));
+  timeline.at(Ms(250), [&] { t.port.fail_every_read = kDeviceIoError; });
+  timeline.at(Ms(900), [&] { t.port.fail_every_read = 0; });
+  timeline.at(Ms(2500), [&] { feed.message = "offline: the frames are not sent (gone)"; });
+  timeline.at(Ms(3500), [&] { feed.message = ""; });
+  press_at(Ms(4000), 'q');
+  EXPECT_EQ(run(), 0);
+  EXPECT_EQ(feed.events, (std::vector<std::string>{"pad lost", "pad found"}));
+  EXPECT_EQ(messages, (std::vector<std::string>{"Device I/O error (error 57); trying again every second",
+                                                "the sensor answers again", "offline: the frames are not sent (gone)",
+                                                ""}));
+  EXPECT_FALSE(feed.frames.empty());
 }
 
 TEST_F(LiveTest, TareAndAutoScaleShowWhatLiesAboveTheBaseline) {

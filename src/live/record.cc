@@ -8,7 +8,9 @@
 #include "common/outside_text.h"
 #include "control/error_words.h"
 #include "control/output_target.h"
+#include "live/rate_limit.h"
 #include "services/input_wait.h"
+#include "services/plant_feed.h"
 #include "services/terminated.h"
 #include "services/wall_clock.h"
 #include "sensor/frame_stream.h"
@@ -44,12 +46,15 @@ std::string sensor_failure(const Error& error, const RecordingWriter& writer, co
 
 class Recorder {
  public:
-  Recorder(const RecordOptions& options, SensorLink& sensor, InputWait& waits, WallClock& wall, RecordingWriter& writer)
+  Recorder(const RecordOptions& options, SensorLink& sensor, InputWait& waits, WallClock& wall, RecordingWriter& writer,
+           PlantFeed* plant)
       : options_(options),
         waits_(waits),
         wall_(wall),
         writer_(writer),
-        stream_(sensor) {}
+        stream_(sensor),
+        plant_(plant),
+        plant_pace_(options.plant_rate) {}
 
   // Raises pelm::Error for the sensor; a failed write is told apart.
   void run() {
@@ -62,9 +67,11 @@ class Recorder {
         continue;
       }
       const LocalTime stamp = wall_.local_now();
+      const SteadyTime came = waits_.now();
       // The next reply is on its way while this one is written.
       if (!options_.frames || writer_.frames() + 1 < *options_.frames) stream_.request(waits_.now());
       write({stamp, *raw});
+      if (plant_ != nullptr && plant_pace_.admits(came)) plant_->frame_taken(*raw, ms_since_1970(stamp));
       if (done()) return;
     }
   }
@@ -87,6 +94,8 @@ class Recorder {
   WallClock& wall_;
   RecordingWriter& writer_;
   FrameStream stream_;
+  PlantFeed* plant_;
+  RateLimit plant_pace_;
   bool write_failed_ = false;
 };
 
@@ -109,7 +118,8 @@ std::unique_ptr<RecordingWriter> open_recording(const std::string& output, FileS
 }  // namespace
 
 int run_record(const RecordOptions& options, SensorLink& sensor, FileSystem& files, AppendingFile& standard_output,
-               InputWait& waits, WallClock& wall, const std::function<void(const std::string&)>& say_raw) {
+               InputWait& waits, WallClock& wall, const std::function<void(const std::string&)>& say_raw,
+               PlantFeed* plant) {
   // Each line names the file and the device as they were given.
   const auto say = [&say_raw](const std::string& line) { say_raw(escape_controls(line)); };
   const std::string output = output_name(options.output);
@@ -128,7 +138,7 @@ int run_record(const RecordOptions& options, SensorLink& sensor, FileSystem& fil
     say(file_failure("cannot create", output, error));
     return kRecordFileFailed;
   }
-  Recorder recorder(options, sensor, waits, wall, *writer);
+  Recorder recorder(options, sensor, waits, wall, *writer, plant);
   try {
     recorder.run();
   } catch (const Terminated& end) {

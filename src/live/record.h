@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "common/sensor_line.h"
 #include "control/options.h"
 
 namespace pelm {
@@ -11,6 +12,7 @@ namespace pelm {
 class AppendingFile;
 class FileSystem;
 class InputWait;
+class PlantFeed;
 class SensorLink;
 class WallClock;
 
@@ -21,6 +23,7 @@ struct RecordOptions {
   std::optional<long> frames;  // -n N; without it, until Ctrl-C
   std::string output;          // -o FILE, - or /dev/stdout, /dev/null
   std::string calibration;     // a calibration file the recording names; empty for none
+  double plant_rate = line::kMostFramesPerSecond;  // the most frames a second that go to the plant
   bool operator==(const RecordOptions&) const = default;
 };
 
@@ -37,8 +40,10 @@ inline constexpr int kRecordSensorLost = 3;
 // or stops answering ends it with status 3. Every outcome is told in one
 // line to `say`. Other end signals leave as Terminated, the file whole.
 // An output of "-" or /dev/stdout goes to `standard_output` line by line,
-// and /dev/null nowhere.
+// and /dev/null nowhere. With a plant, at most `plant_rate` of the frames
+// recorded a second go to it as well, stamped as the recording stamps them.
 int run_record(const RecordOptions& options, SensorLink& sensor, FileSystem& files, AppendingFile& standard_output,
-               InputWait& waits, WallClock& wall, const std::function<void(const std::string&)>& say);
+               InputWait& waits, WallClock& wall, const std::function<void(const std::string&)>& say,
+               PlantFeed* plant = nullptr);
 
 }  // namespace pelm

@@ -49,6 +49,10 @@ StationEvent::Kind kind_of(MessageType type) {
 Collector::Collector(std::string group, PlantStore& store, EventLog& log, WallMs now_ms)
     : group_(std::move(group)), store_(store), log_(log), now_ms_(std::move(now_ms)) {
   (void)filter();  // a group that cannot be a topic stops here
+  for (const StationRow& row : store_.stations()) {
+    if (row.group != group_) continue;
+    held_at_start_[row.station] = store_.newest_inspection_ms(group_, row.station).value_or(0);
+  }
 }
 
 MqttSession Collector::session() const {
@@ -63,6 +67,9 @@ std::string Collector::filter() const { return sparkplug::group_filter(group_); 
 void Collector::connected() {
   born_.clear();
   asked_.clear();
+  for (const auto& [station, newest] : held_at_start_) {
+    if (!resend_asked_.contains(station) && asked_.insert(station).second) ask_rebirth(station);
+  }
 }
 
 void Collector::take(const MqttEvent& message) {
@@ -95,8 +102,17 @@ void Collector::take_payload(const std::string& topic_name, const std::string& b
     event.reference = take_text(sparkplug::node_metric::kReference);
     event.calibration = take_text(sparkplug::node_metric::kCalibration);
   }
-  if (topic->type == MessageType::kNBirth) born_.insert(topic->edge_node);
-  if (topic->type == MessageType::kNDeath) born_.erase(topic->edge_node);
+  const std::string& station = topic->edge_node;
+  if (topic->type == MessageType::kNBirth) {
+    born_.insert(station);
+    if (resend_asked_.insert(station).second) ask_to_send_again(station);
+  }
+  if (topic->type == MessageType::kNDeath) {
+    born_.erase(station);
+    // Gone before the request could be heard: its next birth is asked again.
+    if (!heard_since_asked_.contains(station)) resend_asked_.erase(station);
+  }
+  if (topic->type == MessageType::kDData && resend_asked_.contains(station)) heard_since_asked_.insert(station);
   if (sparkplug::is_device_message(topic->type) && !born_.contains(topic->edge_node) &&
       asked_.insert(topic->edge_node).second) {
     ask_rebirth(topic->edge_node);
@@ -113,11 +129,26 @@ void Collector::ask_rebirth(const std::string& station) {
   rebirth.name = std::string(sparkplug::node_metric::kRebirth);
   rebirth.type = sparkplug::DataType::kBoolean;
   rebirth.value = true;
-  rebirth.timestamp = static_cast<std::uint64_t>(now_ms_());
-  sparkplug::Payload command;
-  command.timestamp = rebirth.timestamp;
-  command.metrics.push_back(rebirth);
-  commands_.emplace_back(sparkplug::topic_name({group_, MessageType::kNCmd, station, ""}), sparkplug::encode(command));
+  command(station, std::move(rebirth));
+}
+
+void Collector::ask_to_send_again(const std::string& station) {
+  sparkplug::Metric from;
+  from.name = std::string(sparkplug::node_metric::kResendFrom);
+  from.type = sparkplug::DataType::kInt64;
+  // Inclusive: another inspection decided in the same millisecond as the
+  // newest stored may be the one lost.
+  const auto held = held_at_start_.find(station);
+  from.value = static_cast<std::uint64_t>(held == held_at_start_.end() ? 0 : held->second);
+  command(station, std::move(from));
+}
+
+void Collector::command(const std::string& station, sparkplug::Metric metric) {
+  metric.timestamp = static_cast<std::uint64_t>(now_ms_());
+  sparkplug::Payload payload;
+  payload.timestamp = metric.timestamp;
+  payload.metrics.push_back(std::move(metric));
+  commands_.emplace_back(sparkplug::topic_name({group_, MessageType::kNCmd, station, ""}), sparkplug::encode(payload));
 }
 
 std::vector<std::pair<std::string, std::string>> Collector::take_commands() {

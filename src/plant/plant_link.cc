@@ -14,22 +14,31 @@ std::uint64_t wall_ms_now() {
           .count());
 }
 
+std::unique_ptr<StationLink> started_link(const PlantLinkOptions& options, StationLink::OutboxOpener open_outbox) {
+  return std::make_unique<StationLink>(std::make_unique<MosquittoClient>(options.broker), std::move(open_outbox),
+                                       sparkplug::NodeIdentity{options.group, options.station, options.device},
+                                       options.facts, StationLink::Retry{}, wall_ms_now());
+}
+
 }  // namespace
 
-PlantLink::PlantLink(const PlantLinkOptions& options, history::SqliteHistoryStore& store) {
+PlantLink::PlantLink(const PlantLinkOptions& options, history::SqliteHistoryStore& store)
+    : keeps_(LinkKeeps::kInspections) {
   store.keep_for_plant();
   const std::string path = options.history;
-  link_ = std::make_unique<StationLink>(
-      std::make_unique<MosquittoClient>(options.broker),
-      [path] { return std::unique_ptr<sparkplug::Outbox>(std::make_unique<history::SqliteOutbox>(path)); },
-      sparkplug::NodeIdentity{options.group, options.station, options.device}, options.facts, StationLink::Retry{},
-      wall_ms_now());
+  link_ = started_link(options, [path] {
+    return std::unique_ptr<sparkplug::Outbox>(std::make_unique<history::SqliteOutbox>(path));
+  });
+}
+
+PlantLink::PlantLink(const PlantLinkOptions& options) : keeps_(LinkKeeps::kNothing) {
+  link_ = started_link(options, [] { return std::unique_ptr<sparkplug::Outbox>(std::make_unique<sparkplug::NoOutbox>()); });
 }
 
 PlantLink::~PlantLink() = default;
 
-void PlantLink::publish_inspection() { link_->inspection_stored(); }
-void PlantLink::publish_frame(const RawFrame& raw) { link_->publish_frame(raw); }
+void PlantLink::inspection_stored() { link_->inspection_stored(); }
+void PlantLink::frame_taken(const RawFrame& raw, std::uint64_t taken_ms) { link_->publish_frame(raw, taken_ms); }
 void PlantLink::pad_lost() { link_->pad_lost(); }
 void PlantLink::pad_found() { link_->pad_found(); }
 
@@ -42,6 +51,6 @@ bool PlantLink::wait_until_sent(std::chrono::milliseconds guard) {
 
 sparkplug::EdgeNode::Status PlantLink::status() { return link_->status(); }
 
-std::string PlantLink::offline_message() { return plant::offline_message(link_->status()); }
+std::string PlantLink::offline_message() { return plant::offline_message(link_->status(), keeps_); }
 
 }  // namespace pelm::plant

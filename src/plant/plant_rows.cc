@@ -50,6 +50,14 @@ PlantRow row_of(const CollectedInspection& c) {
   if (r.centre_offset) row.offset_inches = *r.centre_offset;
   row.raw_frame = r.raw;
   row.historical = c.historical;
+  const auto wide = [](const std::optional<float>& value) {
+    return value ? std::optional<double>(*value) : std::nullopt;
+  };
+  row.force_newtons = wide(r.force_n);
+  row.peak_kpa = wide(r.peak_kpa);
+  row.centre_row = wide(r.centre_row);
+  row.centre_col = wide(r.centre_col);
+  if (!r.calibration.empty()) row.calibration = r.calibration;
   return row;
 }
 
@@ -66,6 +74,17 @@ station::Inspection inspection_of(const PlantRow& row) {
   i.reasons = history::lines_of(row.reasons);
   i.figures = {static_cast<float>(row.contact_area), figure(row.angle_degrees), figure(row.offset_inches)};
   i.frame = row.raw_frame;
+  if (row.force_newtons) {
+    station::PartForce force;
+    force.total_force_n = static_cast<float>(*row.force_newtons);
+    force.peak_kpa = figure(row.peak_kpa);
+    if (row.centre_row && row.centre_col) {
+      force.centre_row = static_cast<float>(*row.centre_row);
+      force.centre_col = static_cast<float>(*row.centre_col);
+    }
+    force.calibration = row.calibration.value_or("");
+    i.force = force;
+  }
   return i;
 }
 

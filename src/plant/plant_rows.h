@@ -35,6 +35,11 @@ struct PlantRow {
   std::optional<double> offset_inches;
   RawFrame raw_frame{};
   bool historical = false;
+  // Where the station had the pad's calibration; none otherwise.
+  std::optional<double> force_newtons;
+  std::optional<double> peak_kpa;
+  std::optional<double> centre_row, centre_col;  // in elements from 1
+  std::optional<std::string> calibration;        // the calibration's id
   bool operator==(const PlantRow&) const = default;
 };
 
@@ -42,8 +47,9 @@ struct PlantRow {
 // is split at the last @; a version that is no number up to a billion
 // leaves the whole text as the name, with version 0.
 PlantRow row_of(const CollectedInspection& inspection);
-// The row as `pelm history` lists inspections: figures not sent are NaN;
-// the plant learns no count of elements outside, so that stays 0.
+// The row as `pelm history` lists inspections: figures not sent are NaN,
+// force figures only where the station sent its force; the plant learns
+// no count of elements outside, so that stays 0.
 station::Inspection inspection_of(const PlantRow& row);
 
 // Of the station events taken in one go, those a store applies, in order:

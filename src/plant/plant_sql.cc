@@ -46,6 +46,14 @@ CREATE TABLE stations (
   PRIMARY KEY (group_id, station)
 );
 )sql",
+      // 2: a part's calibrated figures, where its station had the pad's calibration.
+      R"sql(
+ALTER TABLE inspections ADD COLUMN force_newtons DOUBLE PRECISION;
+ALTER TABLE inspections ADD COLUMN peak_kpa DOUBLE PRECISION;
+ALTER TABLE inspections ADD COLUMN centre_row DOUBLE PRECISION;
+ALTER TABLE inspections ADD COLUMN centre_col DOUBLE PRECISION;
+ALTER TABLE inspections ADD COLUMN calibration TEXT;
+)sql",
   };
 }
 

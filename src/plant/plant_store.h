@@ -58,6 +58,9 @@ class PlantStore {
                             const std::vector<StationEvent>& events) = 0;
   // Every station the plant has heard of, by group and name.
   virtual std::vector<StationRow> stations() = 0;
+  // When the newest inspection stored from the station was decided (ms
+  // since 1970 UTC); none when the plant has none of it.
+  virtual std::optional<std::int64_t> newest_inspection_ms(const std::string& group, const std::string& station) = 0;
 };
 
 // The plant's inspections as `pelm history` lists a station's. Every

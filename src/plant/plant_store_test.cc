@@ -82,10 +82,12 @@ TYPED_TEST(PlantStoreTest, TheListGivesBackWhatTheStationSentWithItsStation) {
   bare.edge_angle.reset();
   bare.centre_offset.reset();
   bare.reference = "no version";
-  this->store->write({{"pelm", "line-3", false, r}, {"pelm", "line-4", false, bare}}, {});
+  const sparkplug::InspectionReport calibrated = calibrated_report(7, r.time_ms + 2000);
+  this->store->write({{"pelm", "line-3", false, r}, {"pelm", "line-4", false, bare}, {"pelm", "line-4", false, calibrated}},
+                     {});
 
   const std::vector<station::Inspection> found = testing::inspections_in(*this->store);
-  ASSERT_EQ(found.size(), 2U);
+  ASSERT_EQ(found.size(), 3U);
   const station::Inspection& i = found[0];
   EXPECT_GT(i.id, 0);
   EXPECT_EQ(i.uid, r.uid);
@@ -108,6 +110,23 @@ TYPED_TEST(PlantStoreTest, TheListGivesBackWhatTheStationSentWithItsStation) {
   EXPECT_EQ(b.reference, (station::ReferenceKey{"no version", 0}));
   EXPECT_TRUE(std::isnan(b.figures.angle_degrees));  // not sent, so not made up
   EXPECT_TRUE(std::isnan(b.figures.offset_inches));
+  EXPECT_FALSE(b.force.has_value());
+
+  // The calibrated figures where the station had them.
+  ASSERT_TRUE(found[2].force.has_value());
+  EXPECT_EQ(*found[2].force, (station::PartForce{41.5F, 96.25F, 8.5F, 4.75F, "0123456789abcdef"}));
+  EXPECT_FALSE(found[0].force.has_value());
+}
+
+TYPED_TEST(PlantStoreTest, TheNewestInspectionOfAStationIsTheLastDecidedNotTheLastStored) {
+  const std::int64_t t0 = 1767225600000;
+  this->store->write({{"pelm", "line-3", false, sample_report(2, t0 + 5000)},
+                      {"pelm", "line-3", true, sample_report(1, t0 + 1000)},
+                      {"east", "line-3", false, sample_report(3, t0 + 9000)}},
+                     {});
+  EXPECT_EQ(this->store->newest_inspection_ms("pelm", "line-3"), t0 + 5000);
+  EXPECT_EQ(this->store->newest_inspection_ms("east", "line-3"), t0 + 9000);
+  EXPECT_EQ(this->store->newest_inspection_ms("pelm", "line-4"), std::nullopt);
 }
 
 TYPED_TEST(PlantStoreTest, TheFiltersTakeWhatTheyTakeInAStationsHistoryOldestFirst) {

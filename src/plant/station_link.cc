@@ -76,8 +76,8 @@ void StationLink::pad_found() {
 void StationLink::set_facts(const sparkplug::NodeFacts& facts) {
   order([&](Orders& o) { o.facts = facts; });
 }
-void StationLink::publish_frame(const RawFrame& raw) {
-  order([&](Orders& o) { o.frame = raw; });
+void StationLink::publish_frame(const RawFrame& raw, std::uint64_t taken_ms) {
+  order([&](Orders& o) { o.frame = TakenFrame{raw, taken_ms}; });
 }
 
 sparkplug::EdgeNode::Status StationLink::status() {
@@ -102,7 +102,7 @@ bool StationLink::obey(sparkplug::EdgeNode& node, std::uint64_t& taken_through) 
   if (taken.pad_up) *taken.pad_up ? node.pad_found() : node.pad_lost();
   if (taken.facts) node.set_facts(*taken.facts);
   if (taken.stored > 0) node.inspection_stored();
-  if (taken.frame) node.publish_frame(*taken.frame);
+  if (taken.frame) node.publish_frame(taken.frame->raw, taken.frame->taken_ms);
   return !taken.stop;
 }
 
@@ -156,8 +156,9 @@ void StationLink::run(const OutboxOpener& open_outbox, sparkplug::NodeIdentity i
   client_->disconnect();
 }
 
-std::string offline_message(const sparkplug::EdgeNode::Status& status) {
-  if (status.online && status.waiting == 0) return {};
+std::string offline_message(const sparkplug::EdgeNode::Status& status, LinkKeeps keeps) {
+  if (status.waiting == 0 && (status.online || !status.has_failed)) return {};
+  if (keeps == LinkKeeps::kNothing) return "offline: the frames are not sent (" + status.problem + ")";
   const std::string waiting =
       status.waiting == 1 ? "1 inspection waits" : std::to_string(status.waiting) + " inspections wait";
   if (status.online) return "sending: " + waiting;

@@ -48,8 +48,9 @@ class StationLink {
   void pad_found();
   void set_facts(const sparkplug::NodeFacts& facts);
   // Only the newest frame is kept for the thread: one that is not sent
-  // before the next comes is dropped, never queued.
-  void publish_frame(const RawFrame& raw);
+  // before the next comes is dropped, never queued. `taken_ms`: when the
+  // pad was read (ms since 1970).
+  void publish_frame(const RawFrame& raw, std::uint64_t taken_ms);
 
   sparkplug::EdgeNode::Status status();
   // Blocks until the status satisfies `holds`, at most `guard`; false when
@@ -60,12 +61,16 @@ class StationLink {
                        std::chrono::milliseconds guard);
 
  private:
+  struct TakenFrame {
+    RawFrame raw;
+    std::uint64_t taken_ms = 0;
+  };
   struct Orders {
     bool stop = false;
     int stored = 0;
     std::optional<bool> pad_up;
     std::optional<sparkplug::NodeFacts> facts;
-    std::optional<RawFrame> frame;
+    std::optional<TakenFrame> frame;
   };
   void order(const std::function<void(Orders&)>& change);
   void run(const OutboxOpener& open_outbox, sparkplug::NodeIdentity identity, sparkplug::NodeFacts facts,
@@ -87,8 +92,15 @@ class StationLink {
   std::thread thread_;
 };
 
+// What a link's offline words count: a station's inspections, or nothing
+// for a link that only sends the frames of the moment.
+enum class LinkKeeps { kInspections, kNothing };
+
 // The message line's words for a link that is offline or still sending:
-// "offline: 3 inspections wait (why)"; empty once the broker has them all.
-std::string offline_message(const sparkplug::EdgeNode::Status& status);
+// "offline: 3 inspections wait (why)", or for a link of frames alone
+// "offline: the frames are not sent (why)". Empty once the broker has
+// every inspection, and while the first connection has had no answer yet
+// with nothing waiting: nothing is known to be wrong then.
+std::string offline_message(const sparkplug::EdgeNode::Status& status, LinkKeeps keeps = LinkKeeps::kInspections);
 
 }  // namespace pelm::plant

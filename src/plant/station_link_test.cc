@@ -48,6 +48,30 @@ sparkplug::InspectionReport decided_now(int n) {
 
 std::size_t count_of(const BrokerWatcher& watcher, MessageType type) { return watcher.of_type(type).size(); }
 
+TEST(StationLink, TheOfflineWordsSayWhatWaitsAndWhy) {
+  const struct {
+    Status status;
+    LinkKeeps keeps;
+    std::string words;
+  } cases[] = {
+      {{.online = true, .waiting = 0, .problem = "", .has_failed = true}, LinkKeeps::kInspections, ""},
+      // The first attempt has had no answer and nothing waits: nothing is wrong yet.
+      {{.online = false, .waiting = 0, .problem = "not connected yet", .has_failed = false}, LinkKeeps::kInspections, ""},
+      {{.online = false, .waiting = 2, .problem = "not connected yet", .has_failed = false}, LinkKeeps::kInspections,
+       "offline: 2 inspections wait (not connected yet)"},
+      {{.online = false, .waiting = 0, .problem = "lost", .has_failed = true}, LinkKeeps::kInspections,
+       "offline: 0 inspections wait (lost)"},
+      {{.online = false, .waiting = 1, .problem = "lost", .has_failed = true}, LinkKeeps::kInspections,
+       "offline: 1 inspection waits (lost)"},
+      {{.online = true, .waiting = 3, .problem = "", .has_failed = true}, LinkKeeps::kInspections,
+       "sending: 3 inspections wait"},
+      {{.online = false, .waiting = 0, .problem = "lost", .has_failed = true}, LinkKeeps::kNothing,
+       "offline: the frames are not sent (lost)"},
+      {{.online = true, .waiting = 0, .problem = "", .has_failed = true}, LinkKeeps::kNothing, ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(offline_message(c.status, c.keeps), c.words) << c.words;
+}
+
 TEST(StationLink, AStationShowsUpWithItsBirthsAndOneDataMessagePerInspection) {
   MosquittoBroker broker;
   ASSERT_TRUE(broker.start()) << broker.log();

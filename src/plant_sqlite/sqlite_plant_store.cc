@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <type_traits>
 
 #include "common/error.h"
 #include "history/sqlite_database.h"
@@ -20,7 +19,8 @@ constexpr std::string_view kSchemaTable = "plant_schema";
 
 constexpr std::string_view kColumns =
     "id, uid, inspected_at, inspected_utc_ms, group_id, station, part_id, reference_name, reference_version, "
-    "software_version, verdict, reasons, contact_area, angle_degrees, offset_inches, raw_frame, historical";
+    "software_version, verdict, reasons, contact_area, angle_degrees, offset_inches, raw_frame, historical, "
+    "force_newtons, peak_kpa, centre_row, centre_col, calibration";
 
 std::optional<double> maybe_real(const Statement& row, int column) {
   if (row.is_null(column)) return std::nullopt;
@@ -47,18 +47,12 @@ plant::PlantRow row_of(const Statement& row) {
   const std::vector<std::uint8_t> frame = row.blob(15);
   std::copy_n(frame.begin(), std::min(frame.size(), r.raw_frame.size()), r.raw_frame.begin());
   r.historical = row.integer(16) != 0;
+  r.force_newtons = maybe_real(row, 17);
+  r.peak_kpa = maybe_real(row, 18);
+  r.centre_row = maybe_real(row, 19);
+  r.centre_col = maybe_real(row, 20);
+  if (!row.is_null(21)) r.calibration = row.text(21);
   return r;
-}
-
-// A value, or NULL where there is none.
-template <class Value>
-Statement& bind_maybe(Statement& statement, int index, const std::optional<Value>& value) {
-  if (!value) return statement.bind_null(index);
-  if constexpr (std::is_floating_point_v<Value>) {
-    return statement.bind(index, double{*value});
-  } else {
-    return statement.bind(index, static_cast<std::int64_t>(*value));
-  }
 }
 
 }  // namespace
@@ -68,7 +62,8 @@ struct SqlitePlantStore::Statements {
       : insert(db,
                "INSERT INTO inspections (uid, inspected_at, inspected_utc_ms, group_id, station, part_id, "
                "reference_name, reference_version, software_version, verdict, reasons, contact_area, angle_degrees, "
-               "offset_inches, raw_frame, historical) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
+               "offset_inches, raw_frame, historical, force_newtons, peak_kpa, centre_row, centre_col, calibration) "
+               "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
                "ON CONFLICT (uid) DO NOTHING"),
         born(db, sql.born),
         died(db, sql.died),
@@ -127,10 +122,16 @@ std::size_t SqlitePlantStore::write(const std::vector<plant::CollectedInspection
         .bind(10, std::string_view(r.verdict))
         .bind(11, std::string_view(r.reasons))
         .bind(12, r.contact_area);
-    bind_maybe(insert, 13, r.angle_degrees);
-    bind_maybe(insert, 14, r.offset_inches);
-    insert.bind(15, std::span<const std::uint8_t>(r.raw_frame)).bind(16, std::int64_t{r.historical});
-    insert.run_once();
+    insert.bind(13, r.angle_degrees)
+        .bind(14, r.offset_inches)
+        .bind(15, std::span<const std::uint8_t>(r.raw_frame))
+        .bind(16, std::int64_t{r.historical})
+        .bind(17, r.force_newtons)
+        .bind(18, r.peak_kpa)
+        .bind(19, r.centre_row)
+        .bind(20, r.centre_col)
+        .bind(21, r.calibration ? std::optional<std::string_view>(*r.calibration) : std::nullopt)
+        .run_once();
     added += static_cast<std::size_t>(db_->changes());
   }
   for (const plant::StationEvent* event : plant::events_to_apply(events)) apply(*event);
@@ -143,23 +144,21 @@ void SqlitePlantStore::apply(const plant::StationEvent& e) {
   const auto place = [&](Statement& s) -> Statement& {
     return s.bind(1, std::string_view(e.group)).bind(2, std::string_view(e.station));
   };
+  const auto bd_seq = [&](Statement& s, int index) -> Statement& {
+    return e.bd_seq ? s.bind(index, static_cast<std::int64_t>(*e.bd_seq)) : s.bind(index, std::optional<double>{});
+  };
   switch (e.kind) {
-    case Kind::kBorn: {
-      Statement& s = place(statements_->born);
-      bind_maybe(s, 3, e.bd_seq)
+    case Kind::kBorn:
+      bd_seq(place(statements_->born), 3)
           .bind(4, e.utc_ms)
           .bind(5, std::string_view(e.software_version))
           .bind(6, std::string_view(e.reference))
-          .bind(7, std::string_view(e.calibration));
-      s.run_once();
+          .bind(7, std::string_view(e.calibration))
+          .run_once();
       break;
-    }
-    case Kind::kDied: {
-      Statement& s = place(statements_->died).bind(3, e.utc_ms);
-      bind_maybe(s, 4, e.bd_seq);
-      s.run_once();
+    case Kind::kDied:
+      bd_seq(place(statements_->died).bind(3, e.utc_ms), 4).run_once();
       break;
-    }
     case Kind::kPadBorn:
     case Kind::kPadDied:
     case Kind::kData:
@@ -182,6 +181,14 @@ std::vector<plant::StationRow> SqlitePlantStore::stations() {
                    query.text(5), query.text(6), query.text(7)});
   }
   return out;
+}
+
+std::optional<std::int64_t> SqlitePlantStore::newest_inspection_ms(const std::string& group,
+                                                                   const std::string& station) {
+  Statement query(*db_, "SELECT max(inspected_utc_ms) FROM inspections WHERE group_id = ? AND station = ?");
+  query.bind(1, std::string_view(group)).bind(2, std::string_view(station));
+  if (!query.step() || query.is_null(0)) return std::nullopt;
+  return query.integer(0);
 }
 
 void SqlitePlantStore::for_each_inspection(const station::HistoryFilter& filter,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 
 namespace pelm {
 
@@ -11,6 +12,13 @@ struct LocalTime {
   std::chrono::minutes offset{0};
   bool operator==(const LocalTime&) const = default;
 };
+
+// The instant in milliseconds since 1970 (UTC), as the plant's messages
+// count time; 0 for one before.
+inline std::uint64_t ms_since_1970(const LocalTime& time) {
+  const auto ms = time.utc.time_since_epoch().count();
+  return ms > 0 ? static_cast<std::uint64_t>(ms) : 0;
+}
 
 // The date and time of day, for time stamps and file names.
 class WallClock {

@@ -1,6 +1,7 @@
 #include "sparkplug/edge_node.h"
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 #include "common/error.h"
@@ -104,6 +105,7 @@ void EdgeNode::publish_births() {
   std::vector<Metric> node;
   node.push_back(named(node_metric::kBdSeq, DataType::kInt64, bd_seq_, birth_ms_));
   node.push_back(named(node_metric::kRebirth, DataType::kBoolean, false, birth_ms_));
+  node.push_back(named(node_metric::kResendFrom, DataType::kInt64, std::uint64_t{0}, birth_ms_));
   node.push_back(named(node_metric::kSoftware, DataType::kString, facts_.software_version, birth_ms_));
   node.push_back(named(node_metric::kReference, DataType::kString, or_none(facts_.reference), birth_ms_));
   node.push_back(named(node_metric::kCalibration, DataType::kString, or_none(facts_.calibration), birth_ms_));
@@ -120,9 +122,15 @@ void EdgeNode::send_waiting() {
     const auto entries = outbox_.waiting(last_queued_, kInFlight - in_flight_.size());
     if (entries.empty()) return;
     for (const Outbox::Entry& entry : entries) {
+      if (is_in_flight(entry.key)) {
+        last_queued_ = entry.key;  // on its way already, after a request to send again
+        continue;
+      }
       // An inspection decided before this session began has waited for
       // the broker: the plant's systems must not take it for the present.
-      const bool historical = entry.report.time_ms < static_cast<std::int64_t>(live_since_ms_);
+      // One that goes again is history whenever it was decided.
+      const bool historical =
+          entry.report.time_ms < static_cast<std::int64_t>(live_since_ms_) || entry.key <= sent_again_through_;
       const int id = publish(topic_for(MessageType::kDData), inspection_metrics(entry.report, historical), 1);
       if (!online_) return;
       in_flight_[id] = entry.key;
@@ -143,7 +151,29 @@ void EdgeNode::handle_command(const MqttEvent& event) {
   for (const Metric& m : command.metrics) {
     const bool* asked = std::get_if<bool>(&m.value);
     if (m.name == node_metric::kRebirth && asked != nullptr && *asked && online_) publish_births();
+    const std::uint64_t* from = std::get_if<std::uint64_t>(&m.value);
+    if (m.name == node_metric::kResendFrom && from != nullptr && online_) {
+      // An Int64 on the wire: a time before 1970 asks for everything kept.
+      send_again_from(*from > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) ? 0 : static_cast<std::int64_t>(*from));
+    }
   }
+}
+
+void EdgeNode::send_again_from(std::int64_t time_ms) {
+  try {
+    const std::int64_t newest = outbox_.send_again_from(time_ms, kResendLimit);
+    if (newest == 0) return;
+    sent_again_through_ = std::max(sent_again_through_, newest);
+  } catch (const Error&) {
+    return;  // the history is busy: the plant asks again at the next birth
+  }
+  // What goes again comes before what this session has sent.
+  last_queued_ = 0;
+  send_waiting();
+}
+
+bool EdgeNode::is_in_flight(std::int64_t key) const {
+  return std::any_of(in_flight_.begin(), in_flight_.end(), [key](const auto& sent) { return sent.second == key; });
 }
 
 void EdgeNode::inspection_stored() { send_waiting(); }
@@ -168,9 +198,9 @@ void EdgeNode::set_facts(const NodeFacts& facts) {
   if (online_) publish_births();
 }
 
-bool EdgeNode::publish_frame(const RawFrame& raw) {
+bool EdgeNode::publish_frame(const RawFrame& raw, std::uint64_t taken_ms) {
   if (!online_ || !pad_up_) return false;
-  publish(topic_for(MessageType::kDData), frame_metrics(raw, now_ms_()), 0);
+  publish(topic_for(MessageType::kDData), frame_metrics(raw, taken_ms), 0);
   return online_;
 }
 

@@ -34,6 +34,9 @@ struct NodeFacts {
 namespace node_metric {
 inline constexpr std::string_view kBdSeq = "bdSeq";
 inline constexpr std::string_view kRebirth = "Node Control/Rebirth";
+// The plant's request to send again what it may have lost: the
+// inspections decided from this time on (ms since 1970 UTC).
+inline constexpr std::string_view kResendFrom = "Node Control/Resend From";
 inline constexpr std::string_view kSoftware = "Properties/Software Version";
 inline constexpr std::string_view kReference = "Properties/Reference";
 inline constexpr std::string_view kCalibration = "Properties/Calibration";
@@ -48,6 +51,8 @@ class EdgeNode {
   using WallMs = std::function<std::uint64_t()>;
   // At most this many inspections are on their way to the broker at once.
   static constexpr std::size_t kInFlight = 32;
+  // At most this many inspections go again for one request of the plant's.
+  static constexpr std::size_t kResendLimit = 10000;
 
   EdgeNode(NodeIdentity identity, NodeFacts facts, MqttClient& client, Outbox& outbox, WallMs now_ms);
 
@@ -63,8 +68,9 @@ class EdgeNode {
   // A new reference or calibration: the node is born again with it.
   void set_facts(const NodeFacts& facts);
   // A frame for the live view, sent at once or not at all: never queued.
+  // Its metric carries `taken_ms`, when the pad was read, not when it went.
   // False when it could not go (offline, or the pad is lost).
-  bool publish_frame(const RawFrame& raw);
+  bool publish_frame(const RawFrame& raw, std::uint64_t taken_ms);
 
   // Inspections decided from `ms` on go out live in the first session, when
   // it comes at the first attempt: a station that starts its link as it
@@ -91,6 +97,8 @@ class EdgeNode {
   void publish_pad_birth();
   void send_waiting();
   void handle_command(const MqttEvent& event);
+  void send_again_from(std::int64_t time_ms);
+  bool is_in_flight(std::int64_t key) const;
   int publish(const std::string& topic, std::vector<Metric> metrics, int qos);
   std::string topic_for(MessageType type) const;
 
@@ -110,6 +118,7 @@ class EdgeNode {
   std::optional<std::uint64_t> live_from_ms_;
   bool has_failed_ = false;
   std::int64_t last_queued_ = 0;      // the last outbox key sent in this session
+  std::int64_t sent_again_through_ = 0;  // keys up to this went before and go again
   std::map<int, std::int64_t> in_flight_;  // message id -> outbox key
   std::string problem_ = "not connected yet";
 };

@@ -177,7 +177,7 @@ TEST_F(EdgeNodeTest, ALostPadDiesAndIsBornAgainBeforeItsInspectionsGo) {
   EXPECT_EQ(sent(client.sent.size() - 1).seq, 2U);
   outbox.add(sample_report(1));
   node.inspection_stored();
-  EXPECT_FALSE(node.publish_frame(RawFrame{}));
+  EXPECT_FALSE(node.publish_frame(RawFrame{}, 1));
   EXPECT_EQ(client.sent.size(), 3U);
   node.pad_found();
   EXPECT_EQ(topics().at(3), "spBv1.0/pelm/DBIRTH/line-3/pad");
@@ -218,14 +218,46 @@ TEST_F(EdgeNodeTest, IsBornAgainWhenAskedOrWhenItsReferenceChanges) {
   EXPECT_EQ(std::get<std::string>(find(sent(4), "Properties/Reference")->value), "bracket@4");
 }
 
+TEST_F(EdgeNodeTest, ThePlantsRequestSendsAgainWhatWasTakenFromItsTimeOnHistoricalAndNothingOnItsWayTwice) {
+  connect();
+  for (int n = 1; n <= 4; ++n) outbox.add(sample_report(n, static_cast<std::int64_t>(now_ms) + n));
+  node.inspection_stored();
+  node.handle(FakeMqttClient::ack(client.sent[2].id));  // P1..P3 taken, P4 on its way
+  node.handle(FakeMqttClient::ack(client.sent[3].id));
+  node.handle(FakeMqttClient::ack(client.sent[4].id));
+  const std::size_t before = client.sent.size();
+  now_ms += 1000;
+  const auto command = [&](std::uint64_t from) {
+    Metric resend;
+    resend.name = "Node Control/Resend From";
+    resend.type = DataType::kInt64;
+    resend.value = from;
+    Payload payload;
+    payload.metrics.push_back(resend);
+    MqttEvent asked = FakeMqttClient::of(Kind::kMessage);
+    asked.topic = "spBv1.0/pelm/NCMD/line-3";
+    asked.payload = encode(payload);
+    node.handle(asked);
+  };
+  command(now_ms - 1000 + 2);  // from P2's time on
+  EXPECT_EQ(parts_sent(before), (std::vector<std::string>{"P2", "P3"}));
+  for (std::size_t i = before; i < client.sent.size(); ++i) EXPECT_TRUE(is_historical(sent(i).metrics));
+  ack_all();
+  EXPECT_EQ(node.status().waiting, 0U);
+  command(std::uint64_t{1} << 63U);  // no Int64 time: everything kept, once each
+  EXPECT_EQ(parts_sent(before), (std::vector<std::string>{"P2", "P3", "P1", "P2", "P3", "P4"}));
+  EXPECT_NE(find(sent(0), "Node Control/Resend From"), nullptr);  // announced in the birth
+}
+
 TEST_F(EdgeNodeTest, LiveFramesGoAtOnceOrNotAtAll) {
   RawFrame raw{};
   raw[0] = 9;
-  EXPECT_FALSE(node.publish_frame(raw));
+  EXPECT_FALSE(node.publish_frame(raw, 7));
   connect();
-  EXPECT_TRUE(node.publish_frame(raw));
+  EXPECT_TRUE(node.publish_frame(raw, 7));
   EXPECT_EQ(client.sent.back().qos, 0);
   EXPECT_EQ(std::get<Bytes>(find(sent(2), "Frame/Raw")->value)[0], 9);
+  EXPECT_EQ(find(sent(2), "Frame/Raw")->timestamp, 7U);  // when the pad was read
   EXPECT_EQ(outbox.count_waiting(), 0U);
 }
 

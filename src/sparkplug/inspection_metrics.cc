@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/error.h"
+#include "common/frame.h"
 
 namespace pelm::sparkplug {
 namespace {
@@ -21,7 +22,9 @@ constexpr PadMetric kPadMetrics[] = {
     {metric::kContactArea, DataType::kFloat},   {metric::kEdgeAngle, DataType::kFloat},
     {metric::kCentreOffset, DataType::kFloat},  {metric::kReasons, DataType::kString},
     {metric::kReference, DataType::kString},    {metric::kSoftware, DataType::kString},
-    {metric::kRawFrame, DataType::kBytes},
+    {metric::kForce, DataType::kFloat},         {metric::kPeakPressure, DataType::kFloat},
+    {metric::kCentreRow, DataType::kFloat},     {metric::kCentreColumn, DataType::kFloat},
+    {metric::kCalibration, DataType::kString},  {metric::kRawFrame, DataType::kBytes},
 };
 
 constexpr std::size_t kMaxReasons = 64;
@@ -86,6 +89,27 @@ std::optional<float> figure(const std::vector<Metric>& metrics, std::string_view
   return *value;
 }
 
+// A figure that must lie within [low, high] when it is there.
+std::optional<float> bounded_figure(const std::vector<Metric>& metrics, std::string_view name, float low, float high) {
+  const auto value = figure(metrics, name);
+  if (value && (*value < low || *value > high)) {
+    refuse("metric " + std::string(name) + " is out of bounds");
+  }
+  return value;
+}
+
+void read_force(const std::vector<Metric>& metrics, InspectionReport& r) {
+  constexpr float kMost = 1e9F;  // any real pad's force and pressure lie far below
+  r.force_n = bounded_figure(metrics, metric::kForce, 0.0F, kMost);
+  r.peak_kpa = bounded_figure(metrics, metric::kPeakPressure, 0.0F, kMost);
+  r.centre_row = bounded_figure(metrics, metric::kCentreRow, 1.0F, static_cast<float>(Frame::kDataRows));
+  r.centre_col = bounded_figure(metrics, metric::kCentreColumn, 1.0F, static_cast<float>(Frame::kDataCols));
+  if (r.centre_row.has_value() != r.centre_col.has_value()) refuse("the centre of force has one coordinate only");
+  const std::string* calibration = value_of<std::string>(metrics, metric::kCalibration);
+  if (calibration != nullptr) r.calibration = *calibration;
+  if (r.calibration.size() > 64) refuse("the calibration's id is longer than 64 characters");
+}
+
 }  // namespace
 
 std::vector<Metric> pad_birth_metrics() {
@@ -112,6 +136,14 @@ std::vector<Metric> inspection_metrics(const InspectionReport& r, bool historica
   m.push_back(make(metric::kReasons, DataType::kString, joined(r.reasons), t, historical));
   m.push_back(make(metric::kReference, DataType::kString, r.reference, t, historical));
   m.push_back(make(metric::kSoftware, DataType::kString, r.software_version, t, historical));
+  const auto add_figure = [&](std::string_view name, const std::optional<float>& value) {
+    if (value) m.push_back(make(name, DataType::kFloat, *value, t, historical));
+  };
+  add_figure(metric::kForce, r.force_n);
+  add_figure(metric::kPeakPressure, r.peak_kpa);
+  add_figure(metric::kCentreRow, r.centre_row);
+  add_figure(metric::kCentreColumn, r.centre_col);
+  if (!r.calibration.empty()) m.push_back(make(metric::kCalibration, DataType::kString, r.calibration, t, historical));
   m.push_back(make(metric::kRawFrame, DataType::kBytes, Bytes(r.raw.begin(), r.raw.end()), t, historical));
   return m;
 }
@@ -150,6 +182,7 @@ InspectionReport inspection_of(const std::vector<Metric>& metrics) {
   r.reasons = split_lines(required_text(metrics, metric::kReasons));
   r.reference = required_text(metrics, metric::kReference);
   r.software_version = required_text(metrics, metric::kSoftware);
+  read_force(metrics, r);
   const Bytes* raw = value_of<Bytes>(metrics, metric::kRawFrame);
   if (raw == nullptr || raw->size() != r.raw.size()) refuse("the raw frame is not 160 values");
   std::copy(raw->begin(), raw->end(), r.raw.begin());

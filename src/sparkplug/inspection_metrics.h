@@ -20,6 +20,11 @@ inline constexpr std::string_view kCentreOffset = "Inspection/Centre Offset";
 inline constexpr std::string_view kReasons = "Inspection/Reasons";
 inline constexpr std::string_view kReference = "Inspection/Reference";
 inline constexpr std::string_view kSoftware = "Inspection/Software Version";
+inline constexpr std::string_view kForce = "Inspection/Force";
+inline constexpr std::string_view kPeakPressure = "Inspection/Peak Pressure";
+inline constexpr std::string_view kCentreRow = "Inspection/Centre Of Force Row";
+inline constexpr std::string_view kCentreColumn = "Inspection/Centre Of Force Column";
+inline constexpr std::string_view kCalibration = "Inspection/Calibration";
 inline constexpr std::string_view kRawFrame = "Frame/Raw";
 }  // namespace metric
 
@@ -35,7 +40,8 @@ std::vector<Metric> frame_metrics(const RawFrame& raw, std::uint64_t time_ms);
 
 // The inspection a DDATA carries. Throws an Error (device I/O error) when an
 // inspection's metric is missing or out of bounds: no id, a verdict other
-// than PASS or FAIL, a frame that is not 160 bytes.
+// than PASS or FAIL, a frame that is not 160 bytes, a force or pressure
+// below zero, a centre of force off the pad.
 InspectionReport inspection_of(const std::vector<Metric>& metrics);
 // Whether a DDATA carries an inspection (not only a live frame, not a
 // birth that only names the metrics).

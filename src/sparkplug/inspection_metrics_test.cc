@@ -32,6 +32,8 @@ TEST(InspectionMetrics, AnInspectionArrivesAsTheStationDecidedIt) {
   pass.edge_angle.reset();
   pass.centre_offset.reset();
   EXPECT_EQ(inspection_of(through_the_wire(inspection_metrics(pass, false))), pass);
+  const InspectionReport calibrated = calibrated_report(9);
+  EXPECT_EQ(inspection_of(through_the_wire(inspection_metrics(calibrated, false))), calibrated);
 }
 
 TEST(InspectionMetrics, TheVerdictAndFrameUseThePlantsNamesAndTypes) {
@@ -54,13 +56,17 @@ TEST(InspectionMetrics, TheVerdictAndFrameUseThePlantsNamesAndTypes) {
 // DBIRTH knows what each DDATA holds.
 TEST(InspectionMetrics, TheBirthAnnouncesEveryMetricADataMessageCarries) {
   const auto birth = pad_birth_metrics();
-  for (const Metric& m : inspection_metrics(sample_report(1), false)) {
+  for (const Metric& m : inspection_metrics(calibrated_report(1), false)) {
     const auto it = std::find_if(birth.begin(), birth.end(), [&](const Metric& b) { return b.name == m.name; });
     ASSERT_NE(it, birth.end()) << m.name;
     EXPECT_EQ(it->type, m.type) << m.name;
     EXPECT_TRUE(std::holds_alternative<std::monostate>(it->value)) << m.name;
   }
   EXPECT_FALSE(carries_inspection(frame_metrics(RawFrame{}, 5)));
+}
+
+Metric& named(std::vector<Metric>& metrics, std::string_view name) {
+  return *std::find_if(metrics.begin(), metrics.end(), [&](const Metric& m) { return m.name == name; });
 }
 
 TEST(InspectionMetrics, RefusesAnInspectionItCannotStore) {
@@ -77,9 +83,16 @@ TEST(InspectionMetrics, RefusesAnInspectionItCannotStore) {
       {"a contact area below zero", [](auto& m) { m[4].value = -0.1F; }},
       {"a frame of 159 values", [](auto& m) { std::get<Bytes>(m.back().value).pop_back(); }},
       {"65 reasons", [](auto& m) { m[7].value = std::string(65, '\n'); }},
+      {"a force below zero", [](auto& m) { named(m, "Inspection/Force").value = -1.0F; }},
+      {"a peak pressure that is no number", [](auto& m) { named(m, "Inspection/Peak Pressure").value = std::nanf(""); }},
+      {"a centre of force below the pad", [](auto& m) { named(m, "Inspection/Centre Of Force Row").value = 16.5F; }},
+      {"a centre of force beside it", [](auto& m) { named(m, "Inspection/Centre Of Force Column").value = 0.5F; }},
+      {"a centre with one coordinate",
+       [](auto& m) { named(m, "Inspection/Centre Of Force Column").value = std::monostate{}; }},
+      {"a calibration id of 65 characters", [](auto& m) { named(m, "Inspection/Calibration").value = std::string(65, 'a'); }},
   };
   for (const auto& c : cases) {
-    auto metrics = inspection_metrics(sample_report(1), false);
+    auto metrics = inspection_metrics(calibrated_report(1), false);
     c.spoil(metrics);
     EXPECT_THROW(inspection_of(metrics), Error) << c.why;
   }

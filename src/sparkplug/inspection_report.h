@@ -24,6 +24,11 @@ struct InspectionReport {
   std::string reference;       // name@version
   std::string software_version;
   RawFrame raw{};              // the 160 values in the sensor's order
+  // Where the station had the pad's calibration; otherwise none and empty.
+  std::optional<float> force_n;                   // newtons
+  std::optional<float> peak_kpa;
+  std::optional<float> centre_row, centre_col;    // the centre of force, in elements from 1
+  std::string calibration;                        // the calibration's id
   bool operator==(const InspectionReport&) const = default;
 };
 

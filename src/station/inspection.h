@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,15 @@ namespace pelm::station {
 // One part as the history keeps it: what was decided, against which
 // reference, where and when, and the frame itself, so that the decision can
 // be made again against another reference.
+// A part's calibrated figures, where the station has the pad's calibration.
+struct PartForce {
+  float total_force_n = 0.0F;
+  float peak_kpa = 0.0F;
+  std::optional<float> centre_row, centre_col;  // in elements from 1; none without force
+  std::string calibration;                       // the calibration's id
+  bool operator==(const PartForce&) const = default;
+};
+
 struct Inspection {
   std::int64_t id = 0;  // the store's number; 0 until stored
   // Made at the station, so that an inspection delivered twice (to a plant's
@@ -30,6 +40,7 @@ struct Inspection {
   Figures figures;
   int outside_elements = 0;
   RawFrame frame{};
+  std::optional<PartForce> force;
   bool operator==(const Inspection&) const = default;
 };
 

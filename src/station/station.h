@@ -2,8 +2,10 @@
 
 #include <cstddef>
 #include <deque>
+#include <memory>
 #include <string>
 
+#include "calibration/calibration.h"
 #include "common/raw_frame.h"
 #include "services/wall_clock.h"
 #include "station/decision.h"
@@ -39,6 +41,11 @@ class Station {
   static constexpr std::size_t kRecentKept = 10;
 
   Station(HistoryStore& store, WallClock& clock, UidMaker& uids, Reference reference, std::string station_name);
+  ~Station();
+  Station(Station&&) noexcept;
+
+  // From now on each part's force figures are worked out and kept with it.
+  void measure_force_with(const Calibration& calibration);
 
   // Raises pelm::Error when the history cannot store it: then nothing is
   // counted and no verdict exists.
@@ -58,7 +65,12 @@ class Station {
   std::string name_;
   Counters counters_;
   std::deque<Inspection> recent_;
+  struct Force;
+  std::unique_ptr<Force> force_;  // none without a calibration
 };
+
+// A part's figures under a calibration, named by its id.
+PartForce part_force(const PressureMap& map, const std::string& calibration_id, const RawFrame& frame);
 
 // The inspection record of a decision, not yet stored.
 Inspection inspection_of(const Decision& decision, const Reference& reference, const RawFrame& frame);

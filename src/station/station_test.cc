@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "calibration/calibration_file.h"
+#include "calibration/force_figures.h"
 #include "common/error.h"
 #include "fakes/fake_history_store.h"
 #include <set>
@@ -49,6 +51,29 @@ TEST_F(StationTest, EveryVerdictIsStoredBeforeItIsHandedBack) {
   EXPECT_EQ(thin.inspection.time.offset, std::chrono::minutes(-300));
   EXPECT_TRUE(is_uid(good.inspection.uid));
   EXPECT_NE(good.inspection.uid, thin.inspection.uid);
+}
+
+TEST_F(StationTest, WithTheCalibrationEachPartKeepsItsForceFiguresAndTheCalibrationsId) {
+  EXPECT_EQ(station.inspect(part_of(70)).inspection.force, std::nullopt);
+  Calibration calibration;  // every element read 20 counts at 10 kPa and 40 at 20 kPa
+  calibration.levels = {{10, 5}, {20, 5}};
+  for (ElementCounts& element : calibration.elements) element.counts = {20, 40};
+  station.measure_force_with(calibration);
+  const Inspection pressed = station.inspect(part_of(70)).inspection;
+  const ForceFigures expected = force_figures(PressureMap(calibration).apply(part_of(70)));
+  ASSERT_TRUE(pressed.force.has_value());
+  EXPECT_EQ(pressed.force->total_force_n, expected.total_force_n);
+  EXPECT_GT(pressed.force->total_force_n, 0.0F);
+  EXPECT_EQ(pressed.force->peak_kpa, 10.0F);  // 20 counts
+  EXPECT_EQ(pressed.force->centre_row, expected.centre->row);
+  EXPECT_EQ(pressed.force->centre_col, expected.centre->col);
+  EXPECT_EQ(pressed.force->calibration, calibration_id(calibration));
+  EXPECT_EQ(store.stored_inspections.back(), pressed);
+  // Nothing on the pad: no force, and so no centre of it.
+  const Inspection empty = station.inspect(RawFrame{}).inspection;
+  ASSERT_TRUE(empty.force.has_value());
+  EXPECT_EQ(empty.force->total_force_n, 0.0F);
+  EXPECT_EQ(empty.force->centre_row, std::nullopt);
 }
 
 TEST_F(StationTest, CountsTheRunAndKeepsTheLastTenNewestFirst) {

@@ -9,6 +9,7 @@
 #include "screen/console.h"
 #include "sensor/program.h"
 #include "services/input_wait.h"
+#include "services/plant_feed.h"
 #include "station_screen/scan_when_asked.h"
 
 namespace pelm {
@@ -19,13 +20,15 @@ constexpr Key kEscape = 27;
 }  // namespace
 
 StationScreen::StationScreen(const StationScreenOptions& options, station::Station& station, Program& program,
-                             InputWait& waits, LiveFrames& frames)
+                             InputWait& waits, LiveFrames& frames, PlantFeed* plant)
     : console_(program.console),
       waits_(waits),
       frames_(frames),
       station_(station),
       view_(program.console, program.graphics, station),
-      next_id_(options.part_id) {
+      next_id_(options.part_id),
+      plant_(plant) {
+  if (plant_ != nullptr) plant_line_.emplace(console_, *plant_);
   if (options.watch_pad) watch_.emplace(place_threshold(station.reference().area.mean / kElementArea));
 }
 
@@ -34,7 +37,7 @@ int StationScreen::run() {
   if (watch_) frames_.start(waits_.now());
   return run_keys_and_frames(
       console_, waits_, frames_, [this](Key key) { return take_key(key); }, [this] { take_frames(); },
-      [this](const std::string& what) { failure(what); });
+      [this](const std::string& what) { failure(what); }, plant_line_ ? &*plant_line_ : nullptr);
 }
 
 bool StationScreen::take_key(Key key) {
@@ -88,6 +91,7 @@ void StationScreen::take_frame(const RawFrame& raw) {
   if (failing_) {
     failing_ = false;
     console_.show_message("the sensor answers again");
+    if (plant_ != nullptr) plant_->pad_found();
   }
   if (asked_) {
     inspect(raw);
@@ -134,6 +138,7 @@ void StationScreen::inspect(const RawFrame& raw) {
     view_.show_no_verdict(NoVerdict::kNotStored, lines());
     return;
   }
+  if (plant_ != nullptr) plant_->inspection_stored();
   if (!next_id_.empty()) next_id_ = next_part_id(next_id_);
   view_.show_result(*result, lines());
 }
@@ -141,6 +146,7 @@ void StationScreen::inspect(const RawFrame& raw) {
 void StationScreen::failure(const std::string& what) {
   failing_ = true;
   asked_ = false;
+  if (plant_ != nullptr) plant_->pad_lost();
   const std::string next = frames_.recover(waits_.now());
   if (watch_) watch_->start_over();
   console_.show_message("the scan failed, no inspection: " + what + "; " + next);
@@ -190,14 +196,15 @@ std::string StationScreen::state_text() const {
   return "";
 }
 
-int run_station_screen(const StationScreenOptions& options, station::Station& station, Program& program, InputWait& waits) {
+int run_station_screen(const StationScreenOptions& options, station::Station& station, Program& program, InputWait& waits,
+                       PlantFeed* plant) {
   std::unique_ptr<LiveFrames> frames;
   if (options.watch_pad) {
     frames = std::make_unique<SensorFrames>(program.sensor);
   } else {
     frames = std::make_unique<ScanWhenAsked>(program.sensor);
   }
-  StationScreen screen(options, station, program, waits, *frames);
+  StationScreen screen(options, station, program, waits, *frames, plant);
   return screen.run();
 }
 

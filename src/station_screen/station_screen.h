@@ -4,6 +4,7 @@
 #include <string>
 
 #include "live/live_sources.h"
+#include "live/plant_line.h"
 #include "screen/console_device.h"
 #include "station/station.h"
 #include "station_screen/pad_watch.h"
@@ -14,6 +15,7 @@ namespace pelm {
 
 class Console;
 class InputWait;
+class PlantFeed;
 struct Program;
 
 struct StationScreenOptions {
@@ -28,11 +30,14 @@ struct StationScreenOptions {
 // from its number), space pauses and goes on, q or Esc ends. With
 // `watch_pad` the station also inspects each part placed on the pad once
 // it lies still, and then waits until it is lifted off. A failed scan is
-// told on the message line and is no inspection.
+// told on the message line and is no inspection. With a plant, each
+// inspection stored goes to it, the pad is told lost with a failed scan
+// and found when the sensor answers again, and the message line says when
+// the link is offline and how many inspections wait.
 class StationScreen {
  public:
   StationScreen(const StationScreenOptions& options, station::Station& station, Program& program, InputWait& waits,
-                LiveFrames& frames);
+                LiveFrames& frames, PlantFeed* plant = nullptr);
   // Until q or Esc; returns the exit status.
   int run();
 
@@ -61,10 +66,13 @@ class StationScreen {
   bool asked_ = false;  // Enter: the next frame is inspected
   bool paused_ = false;
   bool failing_ = false;
+  PlantFeed* plant_;
+  std::optional<PlantLine> plant_line_;
 };
 
 // The station screen on the program's console and sensor: a scan for each
 // Enter, or with `watch_pad` frames back to back.
-int run_station_screen(const StationScreenOptions& options, station::Station& station, Program& program, InputWait& waits);
+int run_station_screen(const StationScreenOptions& options, station::Station& station, Program& program, InputWait& waits,
+                       PlantFeed* plant = nullptr);
 
 }  // namespace pelm

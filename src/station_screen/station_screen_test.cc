@@ -9,6 +9,7 @@
 
 #include "common/sensor_line.h"
 #include "fakes/fake_history_store.h"
+#include "fakes/fake_plant_feed.h"
 #include "fakes/fake_timeline.h"
 #include "sensor/acquisition.h"
 #include "sim/line_frames.h"
@@ -69,7 +70,7 @@ struct StationRig {
   void type_at(Ms when, const std::string& text) {
     timeline.at(when, [this, text] { t.keys.type(text); });
   }
-  int run() { return run_station_screen(options, station, t.program, timeline); }
+  int run() { return run_station_screen(options, station, t.program, timeline, plant); }
 
   // The right-hand column's text on a row, trailing blanks dropped.
   std::string right(int row) const {
@@ -105,6 +106,7 @@ struct StationRig {
   station::Station station{store, timeline, uids, reference, "line1"};
   sim::LineFrames line{11, {}};  // the parts to inspect
   StationScreenOptions options;
+  PlantFeed* plant = nullptr;
   std::vector<std::string> messages;
   unsigned long messages_seen = 0;
   int verdict_presents = 0;
@@ -293,6 +295,48 @@ TEST(StationScreenFailures, AFailedScanOrStoreIsToldAndCountsAsNoInspection) {
     EXPECT_EQ(r.right(L::kCountersRow), "Parts 2  Passes 2  Fails 0");
     EXPECT_TRUE(r.right(L::kPanelTop).starts_with(" PASS   part line1-2")) << r.right(L::kPanelTop);
   }
+}
+
+// The plant hears of each inspection once it is stored, of the pad lost
+// with a failed scan and found with the next that works; the message line
+// keeps up with the link by itself, with no key pressed; the screen is the
+// same as without a plant.
+TEST(StationScreenPlant, InspectionsAndThePadGoToThePlantAndTheLineTellsTheLinksState) {
+  const std::string offline = "offline: 2 inspections wait (the connection was lost)";
+  const auto script = [&](StationRig& r) {
+    const RawFrame good = r.line.part(PartKind::kGood);
+    for (int i = 0; i < 3; ++i) r.reply(good);
+    r.press_at(Ms(10), kKeyEnter);
+    r.timeline.at(Ms(300), [&r] { r.t.port.fail_every_write = kDeviceIoError; });
+    r.press_at(Ms(310), kKeyEnter);
+    r.timeline.at(Ms(1000), [&r] {
+      r.t.port.fail_every_write = 0;
+      r.store.fail_next = true;
+    });
+    r.press_at(Ms(1010), kKeyEnter);  // scanned, but not stored
+    r.press_at(Ms(1500), kKeyEnter);
+    r.press_at(Ms(4000), 'q');
+  };
+  StationRig without;
+  script(without);
+  EXPECT_EQ(without.run(), 0);
+
+  StationRig r;
+  FakePlantFeed feed;
+  r.plant = &feed;
+  script(r);
+  r.timeline.at(Ms(2000), [&] { feed.message = offline; });
+  r.timeline.at(Ms(2000) + PlantLine::kLookEvery + Ms(1), [&] { EXPECT_EQ(r.t.screen.message, offline); });
+  r.timeline.at(Ms(3000), [&] { feed.message = ""; });
+  r.timeline.at(Ms(3000) + PlantLine::kLookEvery + Ms(1), [&] { EXPECT_EQ(r.t.screen.message, ""); });
+  EXPECT_EQ(r.run(), 0);
+  EXPECT_EQ(r.store.stored_inspections.size(), 2U);
+  EXPECT_EQ(feed.events, (std::vector<std::string>{"inspection", "pad lost", "pad found", "inspection"}));
+  EXPECT_TRUE(feed.frames.empty()) << "a station sends inspections, not frames";
+  EXPECT_EQ(r.t.screen.text, without.t.screen.text);
+  ASSERT_GE(r.messages.size(), 2U);
+  EXPECT_EQ(r.messages[r.messages.size() - 2], offline);
+  EXPECT_EQ(r.messages.back(), "");
 }
 
 TEST_F(StationScreenTest, PartIdsCountOnFromTheOneGivenOrTyped) {

@@ -124,10 +124,15 @@ TEST_F(Completion, EachCommandOffersItsOwnOptionsAndFiles) {
       {"_pelm", "pelm relief good.dat -o m", "map.png"},
       {"_pelm", "pelm map -", "--help --output -h -o"},
       {"_pelm", "pelm ports -", "--help -h"},
-      {"_pelm", "pelm live --", "--calibration --help --log --port --replay --scale --simulate --speed --tare --timeout"},
+      {"_pelm", "pelm live --",
+       "--calibration --group --help --log --mqtt --mqtt-ca --mqtt-cert --mqtt-key --mqtt-rate --pad --port --replay "
+       "--scale --simulate --speed --tare --timeout"},
       {"_pelm", "pelm live --scale ", "auto fixed"},
       {"_pelm", "pelm live --replay g", "good.dat"},
-      {"_pelm", "pelm record -", "--calibration --frames --help --log --output --port --simulate --timeout -h -n -o"},
+      {"_pelm", "pelm record -",
+       "--calibration --frames --group --help --log --mqtt --mqtt-ca --mqtt-cert --mqtt-key --mqtt-rate --output --pad "
+       "--port --simulate --timeout -h -n -o"},
+      {"_pelm", "pelm record --mqtt-rate ", ""},
       {"_pelm", "pelm record -n ", ""},
       {"_pelm", "pelm calibrate --",
        "--frames --help --level --levels --log --output --pad --port --scale-to-weight --simulate --timeout --weight"},

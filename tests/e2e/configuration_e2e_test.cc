@@ -65,7 +65,7 @@ TEST_F(ConfigurationEndToEnd, AWrongLineStopsTheRunNamingTheFileAndTheLine) {
     EXPECT_EQ(run.status, 2) << args[0];
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "pelm: " + file + " line 2: unknown key 'prot' (the keys are port, timeout, log, graphics, "
-                       "display, calibration, mqtt, group, mqtt_ca, mqtt_cert, mqtt_key, station)\n");
+                       "display, calibration, mqtt, group, mqtt_ca, mqtt_cert, mqtt_key, station, pad)\n");
   }
   // Help still answers.
   EXPECT_EQ(pelm({"--help"}).status, 0);

@@ -3,15 +3,24 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <map>
+#include <mutex>
+#include <thread>
 
 #include "fakes/inspection_reports.h"
 #include "fakes/shared_outbox.h"
+#include "common/error.h"
+#include "fakes/fake_event_log.h"
+#include "fakes/memory_plant_store.h"
 #include "history_pg/pg_plant_store.h"
 #include "mqtt/mosquitto_client.h"
+#include "plant/collector_run.h"
 #include "plant/station_link.h"
 #include "support/mosquitto_broker.h"
 #include "support/postgres_server.h"
@@ -131,6 +140,107 @@ TEST(PlantCollect, EveryInspectionArrivesOnceAcrossACollectorAndABrokerRestart) 
   EXPECT_NE(listed.out.find("pelm\tline-1\tonline\tup\t"), std::string::npos) << listed.out;
   EXPECT_NE(listed.out.find("pelm\tline-2\tonline\tup\t"), std::string::npos) << listed.out;
   EXPECT_EQ(collector->stop(SIGTERM), 0);
+}
+
+// The plant's store in memory, shared by a test and a collector's thread,
+// that can be made to fail its commits as a collector that ended between
+// the broker's acknowledgement and its commit would.
+class StoreThatCanFail : public plant::PlantStore {
+ public:
+  std::size_t write(const std::vector<plant::CollectedInspection>& inspections,
+                    const std::vector<plant::StationEvent>& events) override {
+    std::lock_guard lock(mutex_);
+    if (failing_) {
+      lost_ += inspections.size();
+      throw Error(kDeviceIoError, "the collector ended before its commit");
+    }
+    const std::size_t added = memory_.write(inspections, events);
+    changed_.notify_all();
+    return added;
+  }
+  std::vector<plant::StationRow> stations() override {
+    std::lock_guard lock(mutex_);
+    return memory_.stations();
+  }
+  std::optional<std::int64_t> newest_inspection_ms(const std::string& group, const std::string& station) override {
+    std::lock_guard lock(mutex_);
+    return memory_.newest_inspection_ms(group, station);
+  }
+  void fail(bool failing) {
+    std::lock_guard lock(mutex_);
+    failing_ = failing;
+  }
+  std::size_t lost() {
+    std::lock_guard lock(mutex_);
+    return lost_;
+  }
+  // The part ids stored, in order, once `count` are there or the guard has passed.
+  std::vector<std::string> parts_once(std::size_t count) {
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, kGuard, [&] { return memory_.stored.size() >= count; });
+    std::vector<std::string> parts;
+    for (const auto& i : memory_.stored) parts.push_back(i.report.part_id);
+    return parts;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  MemoryPlantStore memory_;
+  bool failing_ = false;
+  std::size_t lost_ = 0;
+};
+
+// A collector run in a thread of the test, ended by its end descriptor or
+// by a failed commit.
+class CollectorThread {
+ public:
+  CollectorThread(const std::string& url, plant::PlantStore& store)
+      : client_(parse_broker_url(url)), collector_("pelm", store, log_, [] { return std::int64_t{0}; }) {
+    thread_ = std::thread([this, url] {
+      try {
+        plant::run_collector(client_, collector_, end_, url, [](std::string_view) {});
+      } catch (const Error&) {
+        // As a collector that ended: what it had taken and not committed is gone.
+      }
+    });
+  }
+  ~CollectorThread() {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t told = ::write(end_, &one, sizeof one);
+    thread_.join();
+    ::close(end_);
+  }
+  void join() { thread_.join(), thread_ = std::thread([] {}); }
+
+ private:
+  MosquittoClient client_;
+  FakeEventLog log_;
+  plant::Collector collector_;
+  int end_ = ::eventfd(0, EFD_CLOEXEC);
+  std::thread thread_;
+};
+
+TEST(PlantCollect, WhatACollectorTookButHadNotCommittedWhenItEndedComesAgainFromTheStation) {
+  MosquittoBroker broker;
+  ASSERT_TRUE(broker.start()) << broker.log();
+  StoreThatCanFail store;
+  auto first = std::make_unique<CollectorThread>(broker.url(), store);
+  Station one(broker.url(), "line-1");
+  one.inspect();
+  one.inspect();
+  ASSERT_EQ(store.parts_once(2), (std::vector<std::string>{"P1", "P2"}));
+
+  store.fail(true);
+  for (int i = 0; i < 3; ++i) one.inspect();
+  ASSERT_TRUE(one.all_sent());  // the broker has them all, and has handed them on
+  first->join();                // ended at its failed commit
+  ASSERT_GT(store.lost(), 0U);
+  first.reset();
+
+  store.fail(false);
+  const CollectorThread second(broker.url(), store);
+  EXPECT_EQ(store.parts_once(5), (std::vector<std::string>{"P1", "P2", "P3", "P4", "P5"}));
 }
 
 }  // namespace

@@ -92,8 +92,8 @@ TYPED_TEST(PlantHistoryE2e, EveryInspectionIsStoredOnceAcrossARestartAndListedWi
 
   this->send_again("A1");
   this->inspect("line-1", "good-2.dat", "A2", 0);
-  ASSERT_TRUE(watcher.wait_until([&](const auto&) { return parts_sent(watcher)["A2"] == 1; }));
-  EXPECT_EQ(parts_sent(watcher)["A1"], 2);  // delivered twice
+  ASSERT_TRUE(watcher.wait_until([&](const auto&) { return parts_sent(watcher)["A2"] >= 1; }));
+  EXPECT_GE(parts_sent(watcher)["A1"], 2);  // delivered twice at least
 
   // The broker keeps the collector's messages while it is away.
   ASSERT_EQ(this->stored(3).size(), 3U) << collector->log();

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <set>
 
+#include "calibration/calibration_file.h"
 #include "history/sqlite_history_store.h"
 #include "history/sqlite_outbox.h"
 #include "history_pg/pg_plant_store.h"
@@ -132,6 +133,55 @@ TEST_F(StationPlant, InspectionsGoOutAsStoredAndThoseMadeWhileTheBrokerWasAwayFo
   EXPECT_EQ(uids.size(), 6U);
   EXPECT_EQ(stored_parts, parts);
   EXPECT_EQ(collector->stop(SIGTERM), 0) << collector->log();
+}
+
+// A station with the pad's calibration: the part's force figures are
+// printed, kept in its history and published with the inspection, and the
+// station's birth names the calibration.
+TEST_F(StationPlant, ACalibratedStationPublishesEachPartsForceAndIsBornWithItsCalibration) {
+  Calibration calibration;  // every element read 20 counts at 10 kPa and 40 at 20 kPa
+  calibration.pad_name = "bench";
+  calibration.date = "2026-12-22T14:03:07.123+01:00";
+  calibration.software_version = "1.0.0";
+  calibration.levels = {{10, 5}, {20, 5}};
+  for (ElementCounts& element : calibration.elements) element.counts = {20, 40};
+  std::ofstream(folder_.file("pad.json"), std::ios::binary) << calibration_json(calibration);
+  std::ofstream(folder_.file("broken.json"), std::ios::binary) << "{\"format\": \"pelm calibration 1\"";
+  const std::string id = calibration_id(calibration);
+
+  const ProgramRun broken = folder_.pelm({"inspect", "--reference", "bracket", "--calibration", "broken.json", "good-1.dat"});
+  EXPECT_EQ(broken.status, 3) << broken.err;
+  EXPECT_NE(broken.err.find("broken.json"), std::string::npos) << broken.err;
+
+  MosquittoBroker broker;
+  ASSERT_TRUE(broker.start()) << broker.log();
+  BrokerWatcher watcher(broker.url(), "pelm");
+  ASSERT_TRUE(watcher.start());
+  const ProgramRun run = folder_.pelm({"inspect", "--reference", "bracket", "--mqtt", broker.url(), "--station",
+                                       "line-9", "--calibration", "pad.json", "--part-id", "F1", "good-1.dat"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("force "), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("(calibration " + id + ")"), std::string::npos) << run.out;
+  ASSERT_TRUE(watcher.wait_until([&](const auto&) { return testing::inspections_sent(watcher).size() == 1; }));
+  const sparkplug::InspectionReport sent = sparkplug::inspection_of(testing::inspections_sent(watcher)[0].payload.metrics);
+  ASSERT_TRUE(sent.force_n.has_value());
+  EXPECT_GT(*sent.force_n, 0.0F);
+  EXPECT_EQ(sent.calibration, id);
+  const auto stored = history::SqliteHistoryStore(db()).inspection_by_uid(sent.uid);
+  ASSERT_TRUE(stored.has_value());
+  EXPECT_EQ(history::report_of(*stored), sent);
+  const auto births = watcher.of_type(MessageType::kNBirth);
+  ASSERT_EQ(births.size(), 1U);
+  const auto& metrics = births[0].payload.metrics;
+  const auto named = std::find_if(metrics.begin(), metrics.end(),
+                                  [](const sparkplug::Metric& m) { return m.name == "Properties/Calibration"; });
+  ASSERT_NE(named, metrics.end());
+  EXPECT_EQ(std::get<std::string>(named->value), id);
+
+  const ProgramRun json = folder_.pelm({"inspect", "--reference", "bracket", "--calibration", "pad.json", "--json", "good-2.dat"});
+  EXPECT_EQ(json.status, 0) << json.err;
+  EXPECT_NE(json.out.find("\"calibration\": \"" + id + "\""), std::string::npos) << json.out;
+  EXPECT_NE(json.out.find("\"centre_of_force_element\": ["), std::string::npos) << json.out;
 }
 
 }  // namespace

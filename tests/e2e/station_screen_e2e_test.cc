@@ -18,8 +18,7 @@
 #include "sim/line_frames.h"
 #include "support/program_run.h"
 #include "support/sensor_program.h"
-#include "support/temp_folder.h"
-#include "support/tmux_session.h"
+#include "support/station_screen_runs.h"
 
 namespace pelm::testing {
 namespace {
@@ -30,22 +29,9 @@ constexpr auto kGenerous = std::chrono::seconds(20);
 constexpr int kRightColumn = 40;  // from 1
 constexpr int kReasonsTop = 15, kReasonRows = 6;
 
-class StationScreenEndToEnd : public ::testing::Test {
+class StationScreenEndToEnd : public StationScreenRuns {
  protected:
-  void SetUp() override {
-    if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
-  }
-
-  ProgramRun pelm(const std::vector<std::string>& args) const {
-    return run_program("pelm", args, folder_.path().string());
-  }
-  std::unique_ptr<TmuxSession> station(std::vector<std::string> args) const {
-    args.insert(args.begin(), {std::string(PELM_BINARY_DIR) + "/pelm", "station"});
-    TmuxSession::Setup setup;
-    setup.working_dir = folder_.path().string();
-    setup.height = 26;  // a row for the message line
-    return std::make_unique<TmuxSession>(args, setup);
-  }
+  StationScreenEndToEnd() : StationScreenRuns("pelm-station-screen") {}
   // A reference of five good parts of the line that seed 7 makes.
   void make_reference(const std::string& device) const {
     const ProgramRun run = pelm({"reference", "create", "bracket", "--scan", "5", "--port", device});
@@ -57,8 +43,6 @@ class StationScreenEndToEnd : public ::testing::Test {
     EXPECT_EQ(run.status, 0) << run.err;
     return nlohmann::json::parse(run.out);
   }
-
-  TempFolder folder_{"pelm-station-screen"};
 };
 
 // Row `row` (from 1) of the screen from column `col` on, characters beyond

@@ -26,4 +26,15 @@ inline sparkplug::InspectionReport sample_report(int n, std::int64_t time_ms = 1
   return r;
 }
 
+// The same, from a station that had the pad's calibration.
+inline sparkplug::InspectionReport calibrated_report(int n, std::int64_t time_ms = 1767225600000) {
+  sparkplug::InspectionReport r = sample_report(n, time_ms);
+  r.force_n = 41.5F;
+  r.peak_kpa = 96.25F;
+  r.centre_row = 8.5F;
+  r.centre_col = 4.75F;
+  r.calibration = "0123456789abcdef";
+  return r;
+}
+
 }  // namespace pelm

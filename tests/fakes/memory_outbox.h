@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <map>
 
 #include "sparkplug/outbox.h"
@@ -20,11 +21,32 @@ class MemoryOutbox : public sparkplug::Outbox {
     }
     return out;
   }
-  void mark_sent(std::int64_t key) override { entries_.erase(key); }
+  void mark_sent(std::int64_t key) override {
+    const auto it = entries_.find(key);
+    if (it == entries_.end()) return;
+    sent_.insert(*it);
+    entries_.erase(it);
+  }
   std::size_t count_waiting() override { return entries_.size(); }
+  std::int64_t send_again_from(std::int64_t time_ms, std::size_t limit) override {
+    std::size_t moved = 0;
+    std::int64_t newest = 0;
+    for (auto it = sent_.rbegin(); it != sent_.rend() && moved < limit;) {
+      if (it->second.time_ms < time_ms) {
+        ++it;
+        continue;
+      }
+      entries_.insert(*it);
+      newest = std::max(newest, it->first);
+      it = std::make_reverse_iterator(sent_.erase(std::next(it).base()));
+      ++moved;
+    }
+    return newest;
+  }
 
  private:
   std::map<std::int64_t, sparkplug::InspectionReport> entries_;
+  std::map<std::int64_t, sparkplug::InspectionReport> sent_;
   std::int64_t last_key_ = 0;
 };
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <set>
 
 #include "plant/plant_store.h"
@@ -20,12 +21,29 @@ class MemoryPlantStore : public plant::PlantStore {
       ++added;
     }
     events.insert(events.end(), station_events.begin(), station_events.end());
+    for (const auto& e : station_events) {
+      const bool known = std::any_of(rows.begin(), rows.end(),
+                                     [&](const auto& r) { return r.group == e.group && r.station == e.station; });
+      if (known) continue;
+      plant::StationRow row;
+      row.group = e.group;
+      row.station = e.station;
+      rows.push_back(row);
+    }
     return added;
   }
-  std::vector<plant::StationRow> stations() override { return {}; }
+  std::vector<plant::StationRow> stations() override { return rows; }
+  std::optional<std::int64_t> newest_inspection_ms(const std::string& group, const std::string& station) override {
+    std::optional<std::int64_t> newest;
+    for (const auto& i : stored) {
+      if (i.group == group && i.station == station && (!newest || i.report.time_ms > *newest)) newest = i.report.time_ms;
+    }
+    return newest;
+  }
 
   std::vector<plant::CollectedInspection> stored;
   std::vector<plant::StationEvent> events;
+  std::vector<plant::StationRow> rows;  // every station an event named, or what a test puts here
   int writes = 0;
 
  private:

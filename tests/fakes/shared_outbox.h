@@ -40,6 +40,10 @@ class SharedOutbox {
       std::lock_guard lock(shared_.mutex_);
       return shared_.outbox_.count_waiting();
     }
+    std::int64_t send_again_from(std::int64_t time_ms, std::size_t limit) override {
+      std::lock_guard lock(shared_.mutex_);
+      return shared_.outbox_.send_again_from(time_ms, limit);
+    }
 
    private:
     SharedOutbox& shared_;

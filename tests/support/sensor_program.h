@@ -77,6 +77,8 @@ class SensorProgram {
     for (ssize_t n; (n = ::read(err_, buf, sizeof buf)) > 0;) text.append(buf, static_cast<std::size_t>(n));
     return text;
   }
+  // SIGSTOP and SIGCONT: a sensor that stops answering, then answers again.
+  void send_signal(int sig) { ASSERT_EQ(kill(pid_, sig), 0); }
   int stop_and_wait(int sig) {
     if (sig != 0) kill(pid_, sig);
     int status = 0;
