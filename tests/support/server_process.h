@@ -51,4 +51,20 @@ int run_to_end(std::vector<std::string> argv, std::string* output = nullptr);
 // A TCP port on 127.0.0.1 that nothing listened on a moment ago.
 int free_loopback_port();
 
+// A port on 127.0.0.1 that refuses every connection for as long as this
+// lives: it is bound and never listened on, so no other test's server can
+// take it meanwhile (as one could a port that a stopped server let go).
+class RefusingLoopbackPort {
+ public:
+  RefusingLoopbackPort();
+  ~RefusingLoopbackPort();
+  RefusingLoopbackPort(const RefusingLoopbackPort&) = delete;
+  RefusingLoopbackPort& operator=(const RefusingLoopbackPort&) = delete;
+  int port() const { return port_; }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
 }  // namespace pelm::testing
