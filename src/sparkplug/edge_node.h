@@ -81,6 +81,7 @@ class EdgeNode {
     std::size_t waiting = 0;
     std::string problem;  // why it is offline, in the library's words
     bool has_failed = false;  // a connection has failed or been refused since the start
+    bool reached = false;     // a connection has come up since the start
   };
   Status status();
 
@@ -109,6 +110,7 @@ class EdgeNode {
   std::uint64_t live_since_ms_ = 0;   // inspections decided before this are historical
   std::optional<std::uint64_t> live_from_ms_;
   bool has_failed_ = false;
+  bool reached_ = false;
   std::int64_t last_queued_ = 0;      // the last outbox key sent in this session
   std::map<int, std::int64_t> in_flight_;  // message id -> outbox key
   std::string problem_ = "not connected yet";
