@@ -79,7 +79,7 @@ _pelm_command_options() {
         record) echo "$source --timeout --log -n --frames -o --output --calibration $help" ;;
         export) echo "-o --output $help" ;;
         reference) echo "$source --timeout --log --scan --recording --add --tolerance --spreads --max-outside --spread-floor --angle-limit --offset-limit --json -o --output --db $help" ;;
-        inspect) echo "$source --timeout --log --reference --part-id --station --json --db --mqtt --group --mqtt-ca --mqtt-cert --mqtt-key --mqtt-wait $help" ;;
+        inspect) echo "$source --timeout --log --reference --count --part-id --station --json --db --mqtt --group --mqtt-ca --mqtt-cert --mqtt-key --mqtt-wait $help" ;;
         replay-inspection) echo "--reference --json --db $help" ;;
         history) echo "--since --until --reference --verdict --csv --json --stats --plot --db $help" ;;
         station) echo "$source --timeout --log --reference --auto --part-id --station --db --display $help" ;;
