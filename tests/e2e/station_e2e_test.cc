@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,17 +39,31 @@ class StationCommands : public ::testing::Test {
   testing::TempFolder folder_{"pelm-station"};
 };
 
-// The lines of `text` that start with two spaces: an inspection's reasons.
-std::vector<std::string> reasons_in(const std::string& text) {
-  std::vector<std::string> reasons;
+// The lines of `text` that `keep` keeps, as `keep` gives them back.
+template <class Keep>
+std::vector<std::string> lines_of(const std::string& text, Keep keep) {
+  std::vector<std::string> lines;
   std::size_t start = 0;
   while (start < text.size()) {
     const std::size_t end = std::min(text.find('\n', start), text.size());
-    const std::string line = text.substr(start, end - start);
-    if (line.starts_with("  ")) reasons.push_back(line.substr(2));
+    if (std::optional<std::string> kept = keep(text.substr(start, end - start))) lines.push_back(*kept);
     start = end + 1;
   }
-  return reasons;
+  return lines;
+}
+
+// The lines of `text` that start with two spaces: an inspection's reasons.
+std::vector<std::string> reasons_in(const std::string& text) {
+  return lines_of(text, [](const std::string& line) {
+    return line.starts_with("  ") ? std::optional(line.substr(2)) : std::nullopt;
+  });
+}
+
+// The headlines of a run's outcomes: "PASS  part S-0099  bracket@1 ...".
+std::vector<std::string> headlines_in(const std::string& text) {
+  return lines_of(text, [](const std::string& line) {
+    return line.starts_with("PASS  ") || line.starts_with("FAIL  ") ? std::optional(line) : std::nullopt;
+  });
 }
 
 bool any_starts_with(const std::vector<std::string>& lines, const std::string& start) {
@@ -155,19 +170,6 @@ TEST_F(StationCommands, AReferenceTravelsToAnotherHistoryAsItWas) {
   EXPECT_EQ(run.out, "already there as arm@1\n");
   EXPECT_EQ(pelm({"reference", "show", "arm", "--json", "--db", "other.db"}).out, pelm({"reference", "show", "arm", "--json"}).out);
   EXPECT_EQ(line.stop_and_wait(SIGTERM), 0);
-}
-
-// The headlines of a run's outcomes: "PASS  part S-0099  bracket@1 ...".
-std::vector<std::string> headlines_in(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const std::size_t end = std::min(text.find('\n', start), text.size());
-    const std::string line = text.substr(start, end - start);
-    if (line.starts_with("PASS  ") || line.starts_with("FAIL  ")) lines.push_back(line);
-    start = end + 1;
-  }
-  return lines;
 }
 
 TEST_F(StationCommands, ACountedRunInspectsEachPartOnItsOwnScanAndEndsAtTheFirstScanThatFails) {
