@@ -64,22 +64,31 @@ std::vector<std::unique_ptr<PlantStation>> stations_at(const Pace& pace, const s
 
 std::size_t rows_now(PgConnection& db) { return std::stoul(db.query("SELECT count(*) FROM inspections", {})[0][0]); }
 
-// Each row's verdict to commit, and the last commit's time (ms since 1970).
+// Each row's verdict to commit (all rows, and those committed before the
+// broker stopped), the last verdict's time and the last commit's (ms since
+// 1970).
 struct CommitTimes {
   std::vector<double> delays_ms;
+  std::vector<double> steady_delays_ms;
+  double last_verdict_ms = 0;
   double last_ms = 0;
 };
 
-CommitTimes commit_times(PgConnection& db) {
+CommitTimes commit_times(PgConnection& db, double broker_stopped_ms) {
   CommitTimes times;
   const PgRows rows =
       db.query("SELECT extract(epoch FROM pg_xact_commit_timestamp(xmin)) * 1000, inspected_utc_ms FROM inspections", {});
   for (const auto& row : rows) {
     const double committed = std::stod(row[0]);
-    times.delays_ms.push_back(committed - std::stod(row[1]));
+    const double verdict = std::stod(row[1]);
+    const double delay = committed - verdict;
+    times.last_verdict_ms = std::max(times.last_verdict_ms, verdict);
+    times.delays_ms.push_back(delay);
+    if (committed < broker_stopped_ms) times.steady_delays_ms.push_back(delay);
     times.last_ms = std::max(times.last_ms, committed);
   }
   std::sort(times.delays_ms.begin(), times.delays_ms.end());
+  std::sort(times.steady_delays_ms.begin(), times.steady_delays_ms.end());
   return times;
 }
 
@@ -116,19 +125,24 @@ void BM_PlantFiftyStationPrograms(benchmark::State& state) {
       return;
     }
     const double start_ms = wall_ms();
+    const std::int64_t collector_cpu_ns = process_cpu_ns(collector.pid()).value_or(0);
     for (auto& s : stations) s->start_inspecting(broker.url(), pace.parts, kWaitAtEndSeconds);
     stations.front()->wait_for_part(pace.parts / 2);
+    const double broker_stopped_ms = wall_ms();
     broker.stop();
     broker.start();
     int failed = 0;
     for (auto& s : stations) failed += s->wait_for_end() > 1 ? 1 : 0;
-    const double stations_ms = wall_ms() - start_ms;
+
     const std::size_t stored = static_cast<std::size_t>(kStations) * static_cast<std::size_t>(pace.parts);
     const auto guard = std::chrono::steady_clock::now() + std::chrono::minutes(5);
     while (rows_now(db) < stored && std::chrono::steady_clock::now() < guard) ::poll(nullptr, 0, 50);
+    const double collector_ms =
+        static_cast<double>(process_cpu_ns(collector.pid()).value_or(0) - collector_cpu_ns) / 1e6;
+    const double collecting_ms = wall_ms() - start_ms;
 
     const testing::PlantDelivery d = testing::delivery_of(stations, store);
-    const CommitTimes times = commit_times(db);
+    const CommitTimes times = commit_times(db, broker_stopped_ms);
     state.counters["stations_failed"] = failed;
     state.counters["inspections"] = static_cast<double>(d.stored);
     state.counters["rows"] = static_cast<double>(d.rows);
@@ -137,11 +151,14 @@ void BM_PlantFiftyStationPrograms(benchmark::State& state) {
     state.counters["unknown"] = static_cast<double>(d.unknown);
     state.counters["left_waiting"] = static_cast<double>(d.waiting);
     state.counters["historical"] = static_cast<double>(d.historical);
-    state.counters["stations_per_second"] = static_cast<double>(d.stored) / (stations_ms / 1000.0);
+    state.counters["decided_per_second"] = static_cast<double>(d.stored) / ((times.last_verdict_ms - start_ms) / 1000.0);
     state.counters["per_second"] = static_cast<double>(d.rows) / ((times.last_ms - start_ms) / 1000.0);
     state.counters["verdict_to_row_ms_median"] = quantile(times.delays_ms, 0.5);
     state.counters["verdict_to_row_ms_p99"] = quantile(times.delays_ms, 0.99);
     state.counters["verdict_to_row_ms_max"] = quantile(times.delays_ms, 1.0);
+    state.counters["before_restart_ms_median"] = quantile(times.steady_delays_ms, 0.5);
+    state.counters["before_restart_ms_p99"] = quantile(times.steady_delays_ms, 0.99);
+    state.counters["collector_cpu_percent"] = 100.0 * collector_ms / collecting_ms;
   }
   collector.stop(SIGTERM);
 }

@@ -34,6 +34,7 @@ class ServerProcess {
   int wait_for_end();
   std::string log();
   bool running();
+  pid_t pid() const { return pid_; }
 
  private:
   void read_output(int fd);
