@@ -127,14 +127,22 @@ void BM_PlantFiftyStationPrograms(benchmark::State& state) {
     const double start_ms = wall_ms();
     const std::int64_t collector_cpu_ns = process_cpu_ns(collector.pid()).value_or(0);
     for (auto& s : stations) s->start_inspecting(broker.url(), pace.parts, kWaitAtEndSeconds);
-    stations.front()->wait_for_part(pace.parts / 2);
+    if (!stations.front()->wait_for_part(pace.parts / 2)) {
+      state.SkipWithError(("the first station did not get halfway: " + stations.front()->output()).c_str());
+      return;
+    }
     const double broker_stopped_ms = wall_ms();
     broker.stop();
-    broker.start();
+    if (!broker.start()) {
+      state.SkipWithError(("the broker did not start again: " + broker.log()).c_str());
+      return;
+    }
     int failed = 0;
-    for (auto& s : stations) failed += s->wait_for_end() > 1 ? 1 : 0;
-
-    const std::size_t stored = static_cast<std::size_t>(kStations) * static_cast<std::size_t>(pace.parts);
+    std::size_t stored = 0;
+    for (auto& s : stations) {
+      failed += s->wait_for_end() > 1 ? 1 : 0;
+      stored += s->stored_uids().size();
+    }
     const auto guard = std::chrono::steady_clock::now() + std::chrono::minutes(5);
     while (rows_now(db) < stored && std::chrono::steady_clock::now() < guard) ::poll(nullptr, 0, 50);
     const double collector_ms =
