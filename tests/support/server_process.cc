@@ -81,6 +81,11 @@ bool ServerProcess::wait_for(const std::string& text) {
 int ServerProcess::stop(int sig) {
   if (pid_ <= 0) return -1;
   ::kill(pid_, sig);
+  return wait_for_end();
+}
+
+int ServerProcess::wait_for_end() {
+  if (pid_ <= 0) return -1;
   int raw = 0;
   ::waitpid(pid_, &raw, 0);
   pid_ = -1;

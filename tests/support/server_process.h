@@ -30,8 +30,11 @@ class ServerProcess {
   // Sends `sig` and waits for the end; returns the exit status, or 128 +
   // the signal that ended it.
   int stop(int sig);
+  // Waits for the program's own end; its exit status, as stop's.
+  int wait_for_end();
   std::string log();
   bool running();
+  pid_t pid() const { return pid_; }
 
  private:
   void read_output(int fd);
