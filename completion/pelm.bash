@@ -91,7 +91,7 @@ _pelm_command_options() {
         record) echo "$source --timeout --log -n --frames -o --output --calibration $plant --mqtt-rate $help" ;;
         export) echo "--calibration -o --output $help" ;;
         reference) echo "$source --timeout --log --scan --recording --add --tolerance --spreads --max-outside --spread-floor --angle-limit --offset-limit --json -o --output --db $help" ;;
-        inspect) echo "$source --timeout --log --reference --part-id --station --json --calibration --db $plant --mqtt-wait $help" ;;
+        inspect) echo "$source --timeout --log --reference --count --part-id --station --json --calibration --db $plant --mqtt-wait $help" ;;
         replay-inspection) echo "--reference --json --db $help" ;;
         history) echo "--since --until --reference --verdict --csv --json --stats --plot --db $help" ;;
         station) echo "$source --timeout --log --reference --auto --part-id --station --db --display $plant $help" ;;

@@ -7,6 +7,7 @@
 #include "commands/station_commands.h"
 #include "station/decision.h"
 #include "station/station.h"
+#include "station_screen/part_ids.h"
 
 namespace pelm {
 namespace {
@@ -30,27 +31,39 @@ std::optional<station::Inspection> stored_inspection(const std::string& id, Stat
   return services.history.inspection(number);
 }
 
+void print_inspection(const station::StationResult& result, const station::Reference& reference, bool json,
+                      const CommandText& text) {
+  const station::Inspection& i = result.inspection;
+  if (json) {
+    text.out(inspection_json(i) + "\n");
+    return;
+  }
+  const std::string headline = upper(station::verdict_word(i.verdict)) + "  part " + printable(i.part_id) + "  " +
+                               station::key_text(i.reference) + "  inspection " + std::to_string(i.id);
+  std::string outcome;
+  for (const std::string& line : outcome_lines(headline, result.decision, reference)) outcome += line + "\n";
+  if (i.force) outcome += force_line(*i.force) + "\n";
+  text.out(outcome);  // in one piece, so that the parts of a run never mix
+}
+
 }  // namespace
 
-int run_inspect(const InspectOptions& options, StationServices& services) {
+int run_inspect(const InspectOptions& options, StationServices& services, const std::function<void()>& stored) {
   return guarded("inspect", services.text, [&] {
     if (!options.part_id.empty()) check_label(options.part_id, "a part id");
     check_label(services.station_name, "a station name");
     const station::Reference reference = stored_reference(options.reference, services);
-    const RawFrame frame = frame_from(options.file, services);
     station::Station station(services.history, services.clock, services.uids, reference, services.station_name);
     if (options.calibration) station.measure_force_with(*options.calibration);
-    const station::StationResult result = station.inspect(frame, options.part_id);  // stored before it is told
-    const station::Inspection& i = result.inspection;
-    if (options.json) {
-      services.text.out(inspection_json(i) + "\n");
-    } else {
-      const std::string headline = upper(station::verdict_word(i.verdict)) + "  part " + printable(i.part_id) + "  " +
-                                   station::key_text(i.reference) + "  inspection " + std::to_string(i.id);
-      for (const std::string& line : outcome_lines(headline, result.decision, reference)) services.text.out(line + "\n");
-      if (i.force) services.text.out(force_line(*i.force) + "\n");
+    std::string part_id = options.part_id;
+    for (int n = 0; n < options.count; ++n) {
+      const RawFrame frame = frame_from(options.file, services);
+      const station::StationResult result = station.inspect(frame, part_id);  // stored before it is told
+      if (stored) stored();
+      print_inspection(result, reference, options.json, services.text);
+      part_id = next_part_id(part_id);
     }
-    return i.verdict == station::Verdict::kPass ? kStatusDone : kStatusFail;
+    return station.counters().fails() == 0 ? kStatusDone : kStatusFail;
   });
 }
 

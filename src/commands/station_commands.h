@@ -82,13 +82,16 @@ int run_reference_import(const std::string& file, StationServices& services);
 struct InspectOptions {
   std::string reference;  // NAME or NAME@VERSION
   std::string file;       // a frame file; empty: a scan
-  std::string part_id;    // empty: the station's next number
+  std::string part_id;    // empty: the station's next number; the parts after it count on
   bool json = false;
   std::optional<Calibration> calibration;  // the part's force figures under it, where given
+  int count = 1;          // parts, each a scan of its own (a file is one part)
 };
 
-// Decides, stores, and only then prints: 0 pass, 1 fail.
-int run_inspect(const InspectOptions& options, StationServices& services);
+// Decides, stores, tells `stored` (where given), and only then prints, part
+// after part: 0 every part passed, 1 one failed or more. A part that cannot
+// be scanned or stored ends the run; those before it stay stored.
+int run_inspect(const InspectOptions& options, StationServices& services, const std::function<void()>& stored = {});
 
 struct ReplayOptions {
   std::string inspection;  // its number or its uid

@@ -18,12 +18,15 @@
 #include "history/sqlite_history_store.h"
 #include "plant/plant_history.h"
 #include "plant/plant_link.h"
+#include "services/file_system.h"
 #include "sensor/sensor_link.h"
 
 namespace pelm {
 namespace {
 
 constexpr const char* kDefaultDb = "pelm.db";
+// A run of inspect --count: a shift's parts many times over.
+constexpr int kMostParts = 1'000'000;
 
 template <class Number>
 Number number_of(const std::string& option, const std::string& text, const std::string& needs) {
@@ -149,6 +152,11 @@ constexpr std::string_view kVerdictExitStatuses =
     "Exit status: 0 pass, 1 fail, 2 bad usage, 3 a device, file or history error\n"
     "(one line on standard error names it).";
 
+constexpr std::string_view kCountedVerdictExitStatuses =
+    "Exit status: 0 pass (with --count: every part), 1 fail (one part or more),\n"
+    "2 bad usage, 3 a device, file or history error (one line on standard error\n"
+    "names it).";
+
 class ReferenceCommand final : public Command {
  public:
   void bind(OptionBinder& options) override {
@@ -237,6 +245,7 @@ class InspectCommand final : public Command {
     options.value("--calibration", calibration_file_, "FILE",
                   "the part's force figures under this calibration, kept with it (default: pelm.conf's)",
                   "a calibration file");
+    options.value("--count", count_, "N", "inspect N parts, one scan each, in one run (default 1)", "a number of parts");
     history_.bind(options);
     history_.bind_station(options);
     bind_source(options, source_);
@@ -251,6 +260,13 @@ class InspectCommand final : public Command {
     if (files_.size() > 1) throw UsageError("inspect takes one frame file at most");
     if (!files_.empty()) options_.file = files_[0];
     if (!files_.empty() && source_given(options, source_)) throw UsageError("a frame file or a SOURCE, not both");
+    if (options.given("--count")) {
+      options_.count = number_of<int>("--count", count_, "a number of parts from 1 to 1000000");
+      if (options_.count < 1 || options_.count > kMostParts) {
+        throw UsageError("--count needs a number of parts from 1 to 1000000, not '" + count_ + "'");
+      }
+      if (!files_.empty()) throw UsageError("--count scans its parts: no frame file");
+    }
     if (options.given("--station")) {
       try {
         check_label(history_.station, "a station name");
@@ -280,16 +296,29 @@ class InspectCommand final : public Command {
 
   int run(Session& session) override {
     if (!plant_.on()) {
-      return on_history(session, history_, "inspect",
-                        [this](StationServices& services) { return run_inspect(options_, services); });
+      return on_history(session, history_, "inspect", [this, &session](StationServices& services) {
+        told_as_decided(session, services);
+        return run_inspect(options_, services);
+      });
     }
     return on_history(session, history_, "inspect", [this, &session](StationServices& services,
                                                                      history::SqliteHistoryStore& store) {
+      told_as_decided(session, services);
       return inspect_for_plant(session, services, store);
     });
   }
 
  private:
+  // Each part's outcome goes to standard output as soon as it is stored,
+  // in one write: whoever reads a long run sees every verdict when it is
+  // made, not when the run ends.
+  static void told_as_decided(Session& session, StationServices& services) {
+    services.text.out = [&session](std::string_view text) {
+      if (text.ends_with('\n')) text.remove_suffix(1);
+      session.standard_output.append_line(text);
+    };
+  }
+
   // Stores the inspection as ever, then waits a bounded time for the broker
   // to take it; one it cannot take waits in the history for the next run.
   int inspect_for_plant(Session& session, StationServices& services, history::SqliteHistoryStore& store) {
@@ -297,14 +326,14 @@ class InspectCommand final : public Command {
     const station::Reference reference = stored_reference(options_.reference, services);
     plant::PlantLink link(plant_.link_options(services.station_name, station::key_text(reference.key()), history_.db),
                           store);
-    const int status = run_inspect(options_, services);
-    link.inspection_stored();
+    const int status = run_inspect(options_, services, [&link] { link.inspection_stored(); });
     if (!link.wait_until_sent(plant_.wait_for)) session.err += "pelm inspect: " + printable(link.offline_message()) + "\n";
     return status;
   }
 
   std::vector<std::string> files_;
   std::string calibration_file_;
+  std::string count_;
   InspectOptions options_;
   HistoryWords history_;
   PlantWords plant_;
@@ -398,13 +427,17 @@ std::vector<CommandRow> station_command_rows() {
        .takes_source = true,
        .make = [] { return std::unique_ptr<Command>(std::make_unique<ReferenceCommand>()); }},
       {.name = "inspect",
-       .arguments = "--reference NAME[@V] [FILE | SOURCE] [--part-id ID] [--station NAME] [--json]",
+       .arguments = "--reference NAME[@V] [FILE | SOURCE] [--count N] [--part-id ID] [--station NAME] [--json]",
        .summary = "judge a part against a reference and keep the verdict in the history",
        .details = "Takes the part from the frame file FILE or a scan, works out its contact\n"
                   "area, edge angle and centre offset as menu entries 3 and 4 do and its\n"
                   "elements against their spreads, and stores the inspection (with the frame)\n"
-                  "in the history before it prints PASS or FAIL with every reason that failed.",
-       .exit_statuses = kVerdictExitStatuses,
+                  "in the history before it prints PASS or FAIL with every reason that failed.\n"
+                  "With --count N it scans and inspects N parts one after the other, each\n"
+                  "stored (and with --mqtt published) before its outcome is printed; the part\n"
+                  "ids after --part-id count on from its number. A scan that fails ends the\n"
+                  "run, the parts before it stored.",
+       .exit_statuses = kCountedVerdictExitStatuses,
        .takes_source = true,
        .make = [] { return std::unique_ptr<Command>(std::make_unique<InspectCommand>()); }},
       {.name = "replay-inspection",

@@ -43,8 +43,11 @@ void PlantLink::pad_lost() { link_->pad_lost(); }
 void PlantLink::pad_found() { link_->pad_found(); }
 
 bool PlantLink::wait_until_sent(std::chrono::milliseconds guard) {
+  // A broker that went away during the run is waited for; one that could
+  // not be reached at all is not.
   link_->wait_for_status(
-      [](const sparkplug::EdgeNode::Status& s) { return (s.online && s.waiting == 0) || s.has_failed; }, guard);
+      [](const sparkplug::EdgeNode::Status& s) { return (s.online && s.waiting == 0) || (s.has_failed && !s.reached); },
+      guard);
   const sparkplug::EdgeNode::Status now = link_->status();
   return now.online && now.waiting == 0;
 }

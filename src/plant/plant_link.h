@@ -49,8 +49,9 @@ class PlantLink final : public PlantFeed {
   void pad_lost() override;
   void pad_found() override;
 
-  // Blocks until the broker has every waiting inspection, a connection
-  // has failed, or `guard` has passed; true when nothing waits.
+  // Blocks until the broker has every waiting inspection, no connection
+  // could be made in this run, or `guard` has passed; true when nothing
+  // waits.
   bool wait_until_sent(std::chrono::milliseconds guard);
   sparkplug::EdgeNode::Status status();
   // "offline: N inspections wait" with why; empty while online.

@@ -11,6 +11,7 @@
 #include "sparkplug/inspection_metrics.h"
 #include "support/broker_watcher.h"
 #include "support/mosquitto_broker.h"
+#include "support/server_process.h"
 
 namespace pelm::plant {
 namespace {
@@ -160,13 +161,10 @@ TEST(StationLink, ARefusedLoginIsSaidPlainlyAndTheStationGoesOnOffline) {
 // thread may count it in the outbox before the call comes; a wait must not
 // then count it twice ("offline: 4 inspections wait" for three).
 TEST(StationLink, AWaitCountsEachStoredInspectionOnceWhateverTheThreadSawFirst) {
-  MosquittoBroker broker;
-  ASSERT_TRUE(broker.start()) << broker.log();
-  const std::string url = broker.url();
-  broker.stop();
+  const testing::RefusingLoopbackPort nobody;
   SharedOutbox outbox;
   outbox.add(decided_now(1));
-  auto link = link_to(url, outbox);
+  auto link = link_to("mqtt://127.0.0.1:" + std::to_string(nobody.port()), outbox);
   ASSERT_TRUE(link->wait_for_status([](const Status& s) { return s.has_failed && s.waiting == 1; }, kGuard));
   outbox.add(decided_now(2));
   // The next attempt to connect counts it before the station's call.

@@ -81,6 +81,7 @@ void EdgeNode::handle(const MqttEvent& event) {
 
 void EdgeNode::come_online() {
   online_ = true;
+  reached_ = true;
   problem_.clear();
   in_flight_.clear();
   last_queued_ = 0;
@@ -217,7 +218,7 @@ void EdgeNode::say_goodbye() {
   go_offline("the station has ended");
 }
 
-EdgeNode::Status EdgeNode::status() { return {online_, outbox_.count_waiting(), problem_, has_failed_}; }
+EdgeNode::Status EdgeNode::status() { return {online_, outbox_.count_waiting(), problem_, has_failed_, reached_}; }
 
 int EdgeNode::publish(const std::string& topic, std::vector<Metric> metrics, int qos) {
   Payload payload;

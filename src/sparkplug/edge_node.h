@@ -87,6 +87,7 @@ class EdgeNode {
     std::size_t waiting = 0;
     std::string problem;  // why it is offline, in the library's words
     bool has_failed = false;  // a connection has failed or been refused since the start
+    bool reached = false;     // a connection has come up since the start
   };
   Status status();
 
@@ -117,6 +118,7 @@ class EdgeNode {
   std::uint64_t live_since_ms_ = 0;   // inspections decided before this are historical
   std::optional<std::uint64_t> live_from_ms_;
   bool has_failed_ = false;
+  bool reached_ = false;
   std::int64_t last_queued_ = 0;      // the last outbox key sent in this session
   std::int64_t sent_again_through_ = 0;  // keys up to this went before and go again
   std::map<int, std::int64_t> in_flight_;  // message id -> outbox key

@@ -112,15 +112,18 @@ TEST_F(EdgeNodeTest, AStationThatStartsItsLinkAsItInspectsSendsThatInspectionLiv
   outbox.add(sample_report(1, static_cast<std::int64_t>(now_ms) - 1));  // kept from an earlier run
   outbox.add(sample_report(2, static_cast<std::int64_t>(now_ms)));
   now_ms += 200;
+  EXPECT_FALSE(node.status().reached);
   connect();
   EXPECT_EQ(parts_sent(), (std::vector<std::string>{"P1", "P2"}));
   EXPECT_TRUE(is_historical(sent(2).metrics));
   EXPECT_FALSE(is_historical(sent(3).metrics));
   EXPECT_FALSE(node.status().has_failed);
+  EXPECT_TRUE(node.status().reached);
 
   // A loss, and the inspections of the wait are historical again.
   lose_connection();
   EXPECT_TRUE(node.status().has_failed);
+  EXPECT_TRUE(node.status().reached);  // the broker was there in this run: worth waiting for
   outbox.add(sample_report(3, static_cast<std::int64_t>(now_ms)));
   now_ms += 1000;
   const std::size_t before = client.sent.size();

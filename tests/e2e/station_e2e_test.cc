@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,17 +39,31 @@ class StationCommands : public ::testing::Test {
   testing::TempFolder folder_{"pelm-station"};
 };
 
-// The lines of `text` that start with two spaces: an inspection's reasons.
-std::vector<std::string> reasons_in(const std::string& text) {
-  std::vector<std::string> reasons;
+// The lines of `text` that `keep` keeps, as `keep` gives them back.
+template <class Keep>
+std::vector<std::string> lines_of(const std::string& text, Keep keep) {
+  std::vector<std::string> lines;
   std::size_t start = 0;
   while (start < text.size()) {
     const std::size_t end = std::min(text.find('\n', start), text.size());
-    const std::string line = text.substr(start, end - start);
-    if (line.starts_with("  ")) reasons.push_back(line.substr(2));
+    if (std::optional<std::string> kept = keep(text.substr(start, end - start))) lines.push_back(*kept);
     start = end + 1;
   }
-  return reasons;
+  return lines;
+}
+
+// The lines of `text` that start with two spaces: an inspection's reasons.
+std::vector<std::string> reasons_in(const std::string& text) {
+  return lines_of(text, [](const std::string& line) {
+    return line.starts_with("  ") ? std::optional(line.substr(2)) : std::nullopt;
+  });
+}
+
+// The headlines of a run's outcomes: "PASS  part S-0099  bracket@1 ...".
+std::vector<std::string> headlines_in(const std::string& text) {
+  return lines_of(text, [](const std::string& line) {
+    return line.starts_with("PASS  ") || line.starts_with("FAIL  ") ? std::optional(line) : std::nullopt;
+  });
 }
 
 bool any_starts_with(const std::vector<std::string>& lines, const std::string& start) {
@@ -157,6 +172,38 @@ TEST_F(StationCommands, AReferenceTravelsToAnotherHistoryAsItWas) {
   EXPECT_EQ(line.stop_and_wait(SIGTERM), 0);
 }
 
+TEST_F(StationCommands, ACountedRunInspectsEachPartOnItsOwnScanAndEndsAtTheFirstScanThatFails) {
+  SensorProgram good_line({"--fast", "--line", "--seed", "7"});
+  const std::string good_device = good_line.first_line();
+  ASSERT_EQ(pelm({"reference", "create", "bracket", "--scan", "5", "--port", good_device}).status, 0);
+
+  ProgramRun run = pelm({"inspect", "--reference", "bracket", "--port", good_device, "--count", "3", "--part-id", "S-0099"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(headlines_in(run.out), (std::vector<std::string>{"PASS  part S-0099  bracket@1  inspection 1",
+                                                             "PASS  part S-0100  bracket@1  inspection 2",
+                                                             "PASS  part S-0101  bracket@1  inspection 3"}));
+
+  // One bad part among good ones fails the run; every part is stored.
+  SensorProgram mixed_line({"--fast", "--line", "--defects", "0.5", "--seed", "8"});
+  run = pelm({"inspect", "--reference", "bracket", "--port", mixed_line.first_line(), "--count", "8", "--json"});
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 8) << "one JSON object a line";
+  EXPECT_NE(run.out.find("\"verdict\": \"fail\""), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\"verdict\": \"pass\""), std::string::npos) << run.out;
+
+  // A line that goes dead after a few frames: the parts before are stored
+  // and told, then the scan's error ends the run.
+  SensorProgram dying_line({"--fast", "--line", "--seed", "9", "--hangup-after", "480"});
+  run = pelm({"inspect", "--reference", "bracket", "--port", dying_line.first_line(), "--count", "5", "--timeout", "1"});
+  EXPECT_EQ(run.status, 3) << run.err;
+  EXPECT_NE(run.err.find("pelm inspect: lost the line"), std::string::npos) << run.err;
+  const std::size_t told = headlines_in(run.out).size();
+  EXPECT_GE(told, 1U) << run.out;
+  EXPECT_LT(told, 5U) << run.out;
+  const std::string csv = pelm({"history", "--csv"}).out;
+  EXPECT_EQ(static_cast<std::size_t>(std::count(csv.begin(), csv.end(), '\n')), 1 + 3 + 8 + told) << csv;
+}
+
 TEST_F(StationCommands, WrongRequestsAreToldAndStoreNothing) {
   struct Case {
     std::vector<std::string> args;
@@ -173,6 +220,10 @@ TEST_F(StationCommands, WrongRequestsAreToldAndStoreNothing) {
       {{"inspect", "--reference", "bracket", "--station", "two words", "part.dat"}, 2, "a station name"},
       {{"history", "--db", "no-folder/pelm.db"}, 3, "no-folder/pelm.db"},
       {{"replay-inspection", "99", "--reference", "bracket"}, 3, "no inspection 99"},
+      {{"inspect", "--reference", "bracket", "--count", "0", "--simulate"}, 2, "--count needs a number of parts from 1"},
+      {{"inspect", "--reference", "bracket", "--count", "1000001", "--simulate"}, 2, "--count needs a number of parts"},
+      {{"inspect", "--reference", "bracket", "--count", "two", "--simulate"}, 2, "--count needs a number of parts"},
+      {{"inspect", "--reference", "bracket", "--count", "2", "part.dat"}, 2, "--count scans its parts"},
   };
   std::string part, empty;
   for (int i = 0; i < 160; ++i) {

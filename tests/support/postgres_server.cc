@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <utility>
+
 #include "support/unprivileged_scope.h"
 
 namespace pelm::testing {
@@ -22,7 +24,7 @@ bool runnable(const std::string& path) { return ::access(path.c_str(), X_OK) == 
 
 }  // namespace
 
-PostgresServer::PostgresServer() = default;
+PostgresServer::PostgresServer(std::vector<std::string> settings) : settings_(std::move(settings)) {}
 
 PostgresServer::~PostgresServer() { stop(); }
 
@@ -58,8 +60,9 @@ bool PostgresServer::start() {
     }
     made_ = true;
   }
-  if (run_to_end(as_owner({pg_ctl_, "-D", dir + "/data", "-l", dir + "/server.log", "-w", "-o",
-                           "-k " + dir + " -c listen_addresses=''", "start"}),
+  std::string server_options = "-k " + dir + " -c listen_addresses=''";
+  for (const std::string& setting : settings_) server_options += " -c " + setting;
+  if (run_to_end(as_owner({pg_ctl_, "-D", dir + "/data", "-l", dir + "/server.log", "-w", "-o", server_options, "start"}),
                  &output) != 0) {
     problem_ = "pg_ctl start failed: " + output;
     return false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "support/server_process.h"
 
@@ -12,7 +13,8 @@ namespace pelm::testing {
 // nobody, as PostgreSQL insists.
 class PostgresServer {
  public:
-  PostgresServer();
+  // `settings`: the server's own, as name=value (track_commit_timestamp=on).
+  explicit PostgresServer(std::vector<std::string> settings = {});
   ~PostgresServer();
 
   // Blocks until the server accepts connections; false with the reason in
@@ -26,6 +28,7 @@ class PostgresServer {
   std::vector<std::string> as_owner(std::vector<std::string> argv) const;
 
   TempFolder folder_{"pelm-pg"};
+  std::vector<std::string> settings_;
   std::string pg_ctl_;
   bool made_ = false;
   bool running_ = false;

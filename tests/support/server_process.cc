@@ -9,6 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <tuple>
+
 #include <chrono>
 #include <cstdlib>
 #include <stdexcept>
@@ -79,6 +81,11 @@ bool ServerProcess::wait_for(const std::string& text) {
 int ServerProcess::stop(int sig) {
   if (pid_ <= 0) return -1;
   ::kill(pid_, sig);
+  return wait_for_end();
+}
+
+int ServerProcess::wait_for_end() {
+  if (pid_ <= 0) return -1;
   int raw = 0;
   ::waitpid(pid_, &raw, 0);
   pid_ = -1;
@@ -106,7 +113,10 @@ int run_to_end(std::vector<std::string> argv, std::string* output) {
   return status_of(raw);
 }
 
-int free_loopback_port() {
+namespace {
+
+// A socket bound to a free port on 127.0.0.1, and the port.
+std::pair<int, int> bound_loopback_socket() {
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
@@ -117,8 +127,18 @@ int free_loopback_port() {
     ::close(fd);
     throw std::runtime_error("cannot find a free port");
   }
-  ::close(fd);
-  return ntohs(address.sin_port);
+  return {fd, ntohs(address.sin_port)};
 }
+
+}  // namespace
+
+int free_loopback_port() {
+  const auto [fd, port] = bound_loopback_socket();
+  ::close(fd);
+  return port;
+}
+
+RefusingLoopbackPort::RefusingLoopbackPort() { std::tie(fd_, port_) = bound_loopback_socket(); }
+RefusingLoopbackPort::~RefusingLoopbackPort() { ::close(fd_); }
 
 }  // namespace pelm::testing

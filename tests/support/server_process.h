@@ -30,8 +30,11 @@ class ServerProcess {
   // Sends `sig` and waits for the end; returns the exit status, or 128 +
   // the signal that ended it.
   int stop(int sig);
+  // Waits for the program's own end; its exit status, as stop's.
+  int wait_for_end();
   std::string log();
   bool running();
+  pid_t pid() const { return pid_; }
 
  private:
   void read_output(int fd);
@@ -50,5 +53,21 @@ int run_to_end(std::vector<std::string> argv, std::string* output = nullptr);
 
 // A TCP port on 127.0.0.1 that nothing listened on a moment ago.
 int free_loopback_port();
+
+// A port on 127.0.0.1 that refuses every connection for as long as this
+// lives: it is bound and never listened on, so no other test's server can
+// take it meanwhile (as one could a port that a stopped server let go).
+class RefusingLoopbackPort {
+ public:
+  RefusingLoopbackPort();
+  ~RefusingLoopbackPort();
+  RefusingLoopbackPort(const RefusingLoopbackPort&) = delete;
+  RefusingLoopbackPort& operator=(const RefusingLoopbackPort&) = delete;
+  int port() const { return port_; }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
 
 }  // namespace pelm::testing
