@@ -15,7 +15,8 @@ namespace pelm {
 // sticky folder, never one that no one may write (root too). The files the
 // library keeps beside it (NAME-wal, NAME-shm, NAME-journal) must be
 // regular files where they exist. A file that is not there is made, empty,
-// which the library takes for a new database.
+// which the library takes for a new database; one that is there is never
+// opened here, so that no lock the library holds on it is let go.
 //
 // Raises pelm::Error with `what` and the path as the operator gave it: 75
 // for what is no regular file, 70 for a planted link or a protected file,
@@ -35,8 +36,9 @@ class DatabaseFile {
   void check_companions() const;
 
   OutputPlace place_;
-  UniqueFd file_;
   std::string shown_, what_;
+  dev_t device_ = 0;  // the file checked
+  ino_t inode_ = 0;
 };
 
 }  // namespace pelm

@@ -3,8 +3,10 @@
 // a link another user planted are refused; what is missing is made.
 #include "files/database_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -12,6 +14,7 @@
 #include <functional>
 
 #include "common/error.h"
+#include "files/unique_fd.h"
 #include "support/temp_folder.h"
 #include "support/unprivileged_scope.h"
 
@@ -19,6 +22,23 @@ namespace pelm {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Whether another process finds the first byte of the file locked.
+bool locked_for_others(const std::string& path) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const int fd = ::open(path.c_str(), O_RDWR);
+    struct flock lock{};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_len = 1;
+    const bool asked = fd >= 0 && ::fcntl(fd, F_GETLK, &lock) == 0;
+    ::_exit(!asked ? 2 : lock.l_type == F_UNLCK ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 1;
+}
 
 class DatabaseFileTest : public ::testing::Test {
  protected:
@@ -75,6 +95,24 @@ TEST_F(DatabaseFileTest, AMissingFileIsMadeAndALinkLeadsToTheFileItNames) {
   EXPECT_TRUE(fs::equivalent(linked.path(), target));
   EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(linked.path())));
   EXPECT_NO_THROW(linked.confirm());
+}
+
+// The library's locks belong to the process: a descriptor of the file
+// opened and closed beside them would let go of every one.
+TEST_F(DatabaseFileTest, ALockThisProcessHoldsOnTheFileStaysHeld) {
+  const std::string path = put("held.db");
+  const UniqueFd held(::open(path.c_str(), O_RDWR | O_CLOEXEC));
+  struct flock lock{};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_len = 1;
+  ASSERT_EQ(::fcntl(held.get(), F_SETLK, &lock), 0);
+  ASSERT_TRUE(locked_for_others(path));
+  {
+    const DatabaseFile file(path, "cannot open the history");
+    file.confirm();
+  }
+  EXPECT_TRUE(locked_for_others(path));
 }
 
 TEST_F(DatabaseFileTest, AFileSwappedInAfterTheCheckIsToldByConfirm) {
