@@ -169,7 +169,7 @@ struct InspectionColumns {
     areas.push_back(i.figures.contact_area);
     angles.push_back(i.figures.angle_degrees);
     centre_offsets.push_back(i.figures.offset_inches);
-    outside.push_back(i.outside_elements);
+    outside.push_back(i.outside_elements.value_or(0));  // a station's own history counts every part
     frames.insert(frames.end(), i.frame.begin(), i.frame.end());
     constexpr float kNone = std::numeric_limits<float>::quiet_NaN();
     const auto& f = i.force;

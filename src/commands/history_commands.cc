@@ -67,12 +67,12 @@ std::string text_row(const Inspection& i) {
   return row;
 }
 
-std::string csv_row(const Inspection& i, bool counted) {
+std::string csv_row(const Inspection& i) {
   const std::vector<std::string> fields = {
       std::to_string(i.id), i.uid, timestamp_text(i.time), i.station, i.part_id, i.reference.name,
       std::to_string(i.reference.version), i.software_version, std::string(station::verdict_word(i.verdict)),
       json_number(i.figures.contact_area), json_number(i.figures.angle_degrees), json_number(i.figures.offset_inches),
-      counted ? std::to_string(i.outside_elements) : "", joined_reasons(i)};
+      i.outside_elements ? std::to_string(*i.outside_elements) : "", joined_reasons(i)};
   std::string line;
   for (const std::string& field : fields) line += (line.empty() ? "" : ",") + csv_field(printable(field));
   return line;
@@ -91,9 +91,9 @@ void list(const HistoryOptions& options, const HistoryFilter& filter, StationSer
   bool first = true;
   services.history.for_each_inspection(filter, [&](const Inspection& i) {
     if (options.csv) {
-      out(csv_row(i, !options.plant) + "\n");
+      out(csv_row(i) + "\n");
     } else if (options.json) {
-      out(std::string(first ? "\n" : ",\n") + inspection_json(i, !options.plant));
+      out(std::string(first ? "\n" : ",\n") + inspection_json(i));
     } else {
       out(text_row(i) + "\n");
     }

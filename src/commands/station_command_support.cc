@@ -97,7 +97,7 @@ std::vector<std::string> outcome_lines(const std::string& headline, const statio
   return lines;
 }
 
-std::string inspection_json(const station::Inspection& i, bool counted) {
+std::string inspection_json(const station::Inspection& i) {
   std::vector<std::string> reasons, rows;
   for (const std::string& reason : i.reasons) reasons.push_back(json_string(reason));
   for (int row = 0; row < Frame::kDataRows; ++row) {
@@ -121,7 +121,7 @@ std::string inspection_json(const station::Inspection& i, bool counted) {
       .field("contact_area", json_number(i.figures.contact_area))
       .field("angle_degrees", json_number(i.figures.angle_degrees))
       .field("offset_inches", json_number(i.figures.offset_inches))
-      .field("outside_elements", counted ? std::to_string(i.outside_elements) : "null")
+      .field("outside_elements", i.outside_elements ? std::to_string(*i.outside_elements) : "null")
       .field("frame", json_array(rows));
   if (i.force) {
     const station::PartForce& f = *i.force;

@@ -44,8 +44,8 @@ std::vector<std::string> outcome_lines(const std::string& headline, const statio
                                        const station::Reference& reference);
 // An inspection as one JSON object, frame included; with its force figures
 // where it was calibrated. outside_elements is null where it was not
-// `counted` (the plant's history).
-std::string inspection_json(const station::Inspection& inspection, bool counted = true);
+// counted (a plant's copy from a station that sent no count).
+std::string inspection_json(const station::Inspection& inspection);
 // "force 41.5 N, peak pressure 96.25 kPa, centre of force at row 8.5,
 // column 4.75 (calibration 0123456789abcdef)".
 std::string force_line(const station::PartForce& force);

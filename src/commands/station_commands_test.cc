@@ -224,7 +224,10 @@ TEST_F(StationFixture, ThePlantsHistoryListsAsAStationsButForWhatThePlantDoesNot
     EXPECT_EQ(run_history(history_options([&](auto& o) { o.plant = true, change(o); }), services), 0) << err;
     return out;
   };
-  // No count of elements outside travels to the plant: none is made up.
+  // A plant's copy from a station that sent no count of elements outside:
+  // none is made up.
+  ASSERT_EQ(history.stored_inspections.size(), 1U);
+  history.stored_inspections[0].outside_elements.reset();
   const std::string csv = listed([](auto& o) { o.csv = true; });
   EXPECT_NE(csv.find(",pass,"), std::string::npos) << csv;
   EXPECT_TRUE(csv.ends_with(",,\n")) << csv;

@@ -105,6 +105,11 @@ Statement& Statement::bind(int index, std::optional<double> value) {
   return *this;
 }
 
+Statement& Statement::bind(int index, std::optional<std::int64_t> value) {
+  if (value) return bind(index, *value);
+  return bind(index, std::optional<double>{});
+}
+
 Statement& Statement::bind(int index, std::optional<std::string_view> text) {
   if (text) return bind(index, *text);
   return bind(index, std::optional<double>{});

@@ -54,6 +54,7 @@ class Statement {
   Statement& bind(int index, std::span<const std::uint8_t> blob);
   // NULL where there is no value.
   Statement& bind(int index, std::optional<double> value);
+  Statement& bind(int index, std::optional<std::int64_t> value);
   Statement& bind(int index, std::optional<std::string_view> text);
   // True while there is a row to read; false once the statement is done.
   bool step();

@@ -321,7 +321,7 @@ Inspection SqliteHistoryStore::add_inspection(const Inspection& inspection) {
       .bind(10, double{stored.figures.contact_area})
       .bind(11, double{stored.figures.angle_degrees})
       .bind(12, double{stored.figures.offset_inches})
-      .bind(13, std::int64_t{stored.outside_elements})
+      .bind(13, std::int64_t{stored.outside_elements.value_or(0)})
       .bind(14, std::span<const std::uint8_t>(stored.frame));
   const auto& force = stored.force;
   const auto optional = [](const std::optional<float>& value) {

@@ -37,6 +37,7 @@ sparkplug::InspectionReport report_of(const station::Inspection& inspection) {
   report.contact_area = inspection.figures.contact_area;
   report.edge_angle = inspection.figures.angle_degrees;
   report.centre_offset = inspection.figures.offset_inches;
+  report.outside_elements = inspection.outside_elements;
   report.reference = station::key_text(inspection.reference);
   report.software_version = inspection.software_version;
   report.raw = inspection.frame;

@@ -14,7 +14,7 @@
 namespace pelm {
 namespace {
 
-constexpr int kColumns = 21;
+constexpr int kColumns = 22;
 // Within the server's 65535 parameters of a statement.
 constexpr std::size_t kRowsPerStatement = 500;
 
@@ -64,6 +64,7 @@ plant::PlantRow row_of_cells(const std::vector<std::string>& cells) {
   r.centre_row = maybe_real(cells[19]);
   r.centre_col = maybe_real(cells[20]);
   if (r.force_newtons) r.calibration = cells[21];
+  if (!cells[22].empty()) r.outside_elements = whole(cells[22]);
   return r;
 }
 
@@ -103,7 +104,7 @@ std::size_t PgPlantStore::add(std::span<const plant::CollectedInspection> batch)
   std::string sql =
       "INSERT INTO inspections (uid, inspected_at, inspected_utc_ms, group_id, station, part_id, reference_name, "
       "reference_version, software_version, verdict, reasons, contact_area, angle_degrees, offset_inches, raw_frame, "
-      "historical, force_newtons, peak_kpa, centre_row, centre_col, calibration) VALUES ";
+      "historical, force_newtons, peak_kpa, centre_row, centre_col, calibration, outside_elements) VALUES ";
   std::vector<PgParam> params;
   for (const plant::CollectedInspection& c : batch) {
     const plant::PlantRow r = plant::row_of(c);
@@ -115,7 +116,8 @@ std::size_t PgPlantStore::add(std::span<const plant::CollectedInspection> batch)
              text(r.verdict), text(r.reasons), real(r.contact_area), maybe(r.angle_degrees), maybe(r.offset_inches),
              PgParam{std::string(r.raw_frame.begin(), r.raw_frame.end()), true, false},
              text(r.historical ? "true" : "false"), maybe(r.force_newtons), maybe(r.peak_kpa), maybe(r.centre_row),
-             maybe(r.centre_col), r.calibration ? text(*r.calibration) : PgParam{"", false, true}}) {
+             maybe(r.centre_col), r.calibration ? text(*r.calibration) : PgParam{"", false, true},
+             r.outside_elements ? number(*r.outside_elements) : PgParam{"", false, true}}) {
       params.push_back(std::move(p));
     }
   }
@@ -186,7 +188,7 @@ void PgPlantStore::for_each_inspection(const station::HistoryFilter& filter,
       "SELECT id::text, uid, inspected_at, inspected_utc_ms::text, group_id, station, part_id, reference_name, "
       "reference_version::text, software_version, verdict, reasons, contact_area::text, angle_degrees::text, "
       "offset_inches::text, raw_frame, historical::text, force_newtons::text, peak_kpa::text, centre_row::text, "
-      "centre_col::text, calibration FROM inspections" +
+      "centre_col::text, calibration, outside_elements::text FROM inspections" +
           where.sql + " ORDER BY inspected_utc_ms, id",
       params, [&](const std::vector<std::string>& cells) { take(plant::inspection_of(row_of_cells(cells))); });
 }

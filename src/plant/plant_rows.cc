@@ -58,6 +58,7 @@ PlantRow row_of(const CollectedInspection& c) {
   row.centre_row = wide(r.centre_row);
   row.centre_col = wide(r.centre_col);
   if (!r.calibration.empty()) row.calibration = r.calibration;
+  if (r.outside_elements) row.outside_elements = *r.outside_elements;
   return row;
 }
 
@@ -74,6 +75,8 @@ station::Inspection inspection_of(const PlantRow& row) {
   i.reasons = history::lines_of(row.reasons);
   i.figures = {static_cast<float>(row.contact_area), figure(row.angle_degrees), figure(row.offset_inches)};
   i.frame = row.raw_frame;
+  i.outside_elements.reset();
+  if (row.outside_elements) i.outside_elements = static_cast<int>(*row.outside_elements);
   if (row.force_newtons) {
     station::PartForce force;
     force.total_force_n = static_cast<float>(*row.force_newtons);

@@ -40,6 +40,7 @@ struct PlantRow {
   std::optional<double> peak_kpa;
   std::optional<double> centre_row, centre_col;  // in elements from 1
   std::optional<std::string> calibration;        // the calibration's id
+  std::optional<std::int64_t> outside_elements;  // none where the station sent no count
   bool operator==(const PlantRow&) const = default;
 };
 
@@ -48,8 +49,8 @@ struct PlantRow {
 // leaves the whole text as the name, with version 0.
 PlantRow row_of(const CollectedInspection& inspection);
 // The row as `pelm history` lists inspections: figures not sent are NaN,
-// force figures only where the station sent its force; the plant learns
-// no count of elements outside, so that stays 0.
+// force figures only where the station sent its force, the count of
+// elements outside none where it sent none.
 station::Inspection inspection_of(const PlantRow& row);
 
 // Of the station events taken in one go, those a store applies, in order:

@@ -54,6 +54,10 @@ ALTER TABLE inspections ADD COLUMN centre_row DOUBLE PRECISION;
 ALTER TABLE inspections ADD COLUMN centre_col DOUBLE PRECISION;
 ALTER TABLE inspections ADD COLUMN calibration TEXT;
 )sql",
+      // 3: how many elements lay outside the reference's spreads, where the station sent it.
+      R"sql(
+ALTER TABLE inspections ADD COLUMN outside_elements INTEGER;
+)sql",
   };
 }
 

@@ -20,7 +20,7 @@ constexpr std::string_view kSchemaTable = "plant_schema";
 constexpr std::string_view kColumns =
     "id, uid, inspected_at, inspected_utc_ms, group_id, station, part_id, reference_name, reference_version, "
     "software_version, verdict, reasons, contact_area, angle_degrees, offset_inches, raw_frame, historical, "
-    "force_newtons, peak_kpa, centre_row, centre_col, calibration";
+    "force_newtons, peak_kpa, centre_row, centre_col, calibration, outside_elements";
 
 std::optional<double> maybe_real(const Statement& row, int column) {
   if (row.is_null(column)) return std::nullopt;
@@ -52,6 +52,7 @@ plant::PlantRow row_of(const Statement& row) {
   r.centre_row = maybe_real(row, 19);
   r.centre_col = maybe_real(row, 20);
   if (!row.is_null(21)) r.calibration = row.text(21);
+  if (!row.is_null(22)) r.outside_elements = row.integer(22);
   return r;
 }
 
@@ -62,8 +63,8 @@ struct SqlitePlantStore::Statements {
       : insert(db,
                "INSERT INTO inspections (uid, inspected_at, inspected_utc_ms, group_id, station, part_id, "
                "reference_name, reference_version, software_version, verdict, reasons, contact_area, angle_degrees, "
-               "offset_inches, raw_frame, historical, force_newtons, peak_kpa, centre_row, centre_col, calibration) "
-               "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
+               "offset_inches, raw_frame, historical, force_newtons, peak_kpa, centre_row, centre_col, calibration, "
+               "outside_elements) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
                "ON CONFLICT (uid) DO NOTHING"),
         born(db, sql.born),
         died(db, sql.died),
@@ -131,6 +132,7 @@ std::size_t SqlitePlantStore::write(const std::vector<plant::CollectedInspection
         .bind(19, r.centre_row)
         .bind(20, r.centre_col)
         .bind(21, r.calibration ? std::optional<std::string_view>(*r.calibration) : std::nullopt)
+        .bind(22, r.outside_elements)
         .run_once();
     added += static_cast<std::size_t>(db_->changes());
   }

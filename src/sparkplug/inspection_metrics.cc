@@ -20,7 +20,8 @@ constexpr PadMetric kPadMetrics[] = {
     {metric::kUid, DataType::kString},          {metric::kTime, DataType::kString},
     {metric::kVerdict, DataType::kString},      {metric::kPartId, DataType::kString},
     {metric::kContactArea, DataType::kFloat},   {metric::kEdgeAngle, DataType::kFloat},
-    {metric::kCentreOffset, DataType::kFloat},  {metric::kReasons, DataType::kString},
+    {metric::kCentreOffset, DataType::kFloat},  {metric::kOutside, DataType::kInt32},
+    {metric::kReasons, DataType::kString},
     {metric::kReference, DataType::kString},    {metric::kSoftware, DataType::kString},
     {metric::kForce, DataType::kFloat},         {metric::kPeakPressure, DataType::kFloat},
     {metric::kCentreRow, DataType::kFloat},     {metric::kCentreColumn, DataType::kFloat},
@@ -133,6 +134,9 @@ std::vector<Metric> inspection_metrics(const InspectionReport& r, bool historica
   m.push_back(make(metric::kContactArea, DataType::kFloat, r.contact_area, t, historical));
   if (r.edge_angle) m.push_back(make(metric::kEdgeAngle, DataType::kFloat, *r.edge_angle, t, historical));
   if (r.centre_offset) m.push_back(make(metric::kCentreOffset, DataType::kFloat, *r.centre_offset, t, historical));
+  if (r.outside_elements) {
+    m.push_back(make(metric::kOutside, DataType::kInt32, static_cast<std::uint64_t>(*r.outside_elements), t, historical));
+  }
   m.push_back(make(metric::kReasons, DataType::kString, joined(r.reasons), t, historical));
   m.push_back(make(metric::kReference, DataType::kString, r.reference, t, historical));
   m.push_back(make(metric::kSoftware, DataType::kString, r.software_version, t, historical));
@@ -179,6 +183,10 @@ InspectionReport inspection_of(const std::vector<Metric>& metrics) {
   r.contact_area = *area;
   r.edge_angle = figure(metrics, metric::kEdgeAngle);
   r.centre_offset = figure(metrics, metric::kCentreOffset);
+  if (const std::uint64_t* outside = value_of<std::uint64_t>(metrics, metric::kOutside)) {
+    if (*outside > static_cast<std::uint64_t>(Frame::kDataCells)) refuse("more elements outside than the pad has");
+    r.outside_elements = static_cast<int>(*outside);
+  }
   r.reasons = split_lines(required_text(metrics, metric::kReasons));
   r.reference = required_text(metrics, metric::kReference);
   r.software_version = required_text(metrics, metric::kSoftware);

@@ -17,6 +17,7 @@ inline constexpr std::string_view kPartId = "Inspection/Part Id";
 inline constexpr std::string_view kContactArea = "Inspection/Contact Area";
 inline constexpr std::string_view kEdgeAngle = "Inspection/Edge Angle";
 inline constexpr std::string_view kCentreOffset = "Inspection/Centre Offset";
+inline constexpr std::string_view kOutside = "Inspection/Outside Elements";
 inline constexpr std::string_view kReasons = "Inspection/Reasons";
 inline constexpr std::string_view kReference = "Inspection/Reference";
 inline constexpr std::string_view kSoftware = "Inspection/Software Version";

@@ -21,6 +21,7 @@ struct InspectionReport {
   float contact_area = 0.0F;         // square inches
   std::optional<float> edge_angle;     // degrees
   std::optional<float> centre_offset;  // inches
+  std::optional<int> outside_elements;  // elements outside the reference's spreads
   std::string reference;       // name@version
   std::string software_version;
   RawFrame raw{};              // the 160 values in the sensor's order

@@ -38,7 +38,8 @@ struct Inspection {
   Verdict verdict = Verdict::kPass;
   std::vector<std::string> reasons;
   Figures figures;
-  int outside_elements = 0;
+  // None where it was not counted: a plant's copy from a station that sent no count.
+  std::optional<int> outside_elements = 0;
   RawFrame frame{};
   std::optional<PartForce> force;
   bool operator==(const Inspection&) const = default;

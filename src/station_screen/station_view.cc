@@ -83,7 +83,7 @@ void StationView::draw(const StationLines& lines) {
 void StationView::show_result(const station::StationResult& result, const StationLines& lines) {
   paint_map(result);
   paint_verdict(result.inspection);
-  paint_figures(&result.inspection.figures, result.inspection.outside_elements);
+  paint_figures(&result.inspection.figures, result.inspection.outside_elements.value_or(0));
   paint_reasons(&result.inspection);
   paint_counters();
   paint_recent();

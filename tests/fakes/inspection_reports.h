@@ -20,6 +20,7 @@ inline sparkplug::InspectionReport sample_report(int n, std::int64_t time_ms = 1
   r.contact_area = 0.312F;
   r.edge_angle = 7.2F;
   r.centre_offset = 0.01F;
+  r.outside_elements = 14;
   r.reference = "bracket@3";
   r.software_version = "1.0.0";
   for (std::size_t i = 0; i < r.raw.size(); ++i) r.raw[i] = static_cast<std::uint8_t>((i + static_cast<std::size_t>(n)) % 256);
