@@ -68,11 +68,21 @@ std::string text_row(const Inspection& i) {
 }
 
 std::string csv_row(const Inspection& i) {
-  const std::vector<std::string> fields = {
+  std::vector<std::string> fields = {
       std::to_string(i.id), i.uid, timestamp_text(i.time), i.station, i.part_id, i.reference.name,
       std::to_string(i.reference.version), i.software_version, std::string(station::verdict_word(i.verdict)),
       json_number(i.figures.contact_area), json_number(i.figures.angle_degrees), json_number(i.figures.offset_inches),
       i.outside_elements ? std::to_string(*i.outside_elements) : "", joined_reasons(i)};
+  // The calibrated figures come after the columns there always were, so
+  // that a reader of those finds each where it was; empty where uncalibrated.
+  const auto figure = [](const std::optional<float>& value) { return value ? json_number(*value) : std::string(); };
+  const std::optional<station::PartForce>& f = i.force;
+  for (const std::string& extra :
+       {figure(f ? std::optional(f->total_force_n) : std::nullopt), figure(f ? std::optional(f->peak_kpa) : std::nullopt),
+        figure(f ? f->centre_row : std::nullopt), figure(f ? f->centre_col : std::nullopt),
+        f ? f->calibration : std::string()}) {
+    fields.push_back(extra);
+  }
   std::string line;
   for (const std::string& field : fields) line += (line.empty() ? "" : ",") + csv_field(printable(field));
   return line;
@@ -82,7 +92,8 @@ void list(const HistoryOptions& options, const HistoryFilter& filter, StationSer
   const auto& out = services.text.out;
   if (options.csv) {
     out("id,uid,time,station,part_id,reference,reference_version,software_version,verdict,contact_area,"
-        "angle_degrees,offset_inches,outside_elements,reasons\n");
+        "angle_degrees,offset_inches,outside_elements,reasons,total_force_n,peak_kpa,centre_row,centre_col,"
+        "calibration\n");
   } else if (options.json) {
     out("[");
   } else {

@@ -195,6 +195,14 @@ TEST_F(StationFixture, HistoryListsAsCsvWithItsReasonsQuotedAndStatsAgainstTheLi
   EXPECT_TRUE(out.starts_with("id,uid,time,station,part_id,reference,")) << out;
   EXPECT_NE(out.find(",fail,"), std::string::npos);
   EXPECT_NE(out.find(",\"contact area "), std::string::npos) << "a reason holds commas: quoted\n" << out;
+  EXPECT_NE(out.find(",reasons,total_force_n,peak_kpa,centre_row,centre_col,calibration\n"), std::string::npos) << out;
+  EXPECT_NE(out.find(",,,,,\n"), std::string::npos) << "no calibration: its columns empty\n" << out;
+
+  // A calibrated part fills them.
+  history.stored_inspections[0].force = station::PartForce{41.5F, 96.25F, 8.5F, 4.75F, "0123456789abcdef"};
+  out.clear();
+  ASSERT_EQ(run_history(history_options([](auto& o) { o.csv = true; }), services), 0) << err;
+  EXPECT_NE(out.find(",41.5,96.25,8.5,4.75,0123456789abcdef\n"), std::string::npos) << out;
 
   out.clear();
   ASSERT_EQ(run_history(history_options([](auto& o) { o.stats = true, o.csv = true; }), services), 0) << err;
