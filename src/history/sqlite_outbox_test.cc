@@ -38,16 +38,21 @@ std::vector<std::string> parts_of(const std::vector<sparkplug::Outbox::Entry>& e
   return parts;
 }
 
+// P1 stored before the plant link (never sent), P2 to P`last` kept for the plant.
+void store_parts(SqliteHistoryStore& store, station::UidMaker& uids, int last) {
+  const station::Reference reference = stored_reference(store);
+  store.add_inspection(part(reference, uids, 1));
+  store.keep_for_plant();
+  for (int n = 2; n <= last; ++n) store.add_inspection(part(reference, uids, n));
+}
+
 TEST(SqliteOutbox, OnlyInspectionsKeptForThePlantWaitInOrderAndOutliveTheStation) {
   const testing::TempFolder folder("pelm-outbox");
   const std::string path = folder.file("pelm.db");
   station::UidMaker uids(7);
   {
     SqliteHistoryStore store(path);
-    const station::Reference reference = stored_reference(store);
-    store.add_inspection(part(reference, uids, 1));  // before the plant link: never sent
-    store.keep_for_plant();
-    for (int n = 2; n <= 5; ++n) store.add_inspection(part(reference, uids, n));
+    store_parts(store, uids, 5);
     store.add_inspection(store.inspection(5).value());  // delivered twice: stored and kept once
   }
   SqliteOutbox outbox(path);
@@ -109,10 +114,7 @@ TEST(SqliteOutbox, ThePlantCanAskAgainForWhatItTookFromATimeOnTheNewestFirstWith
   const std::string path = folder.file("pelm.db");
   station::UidMaker uids(7);
   SqliteHistoryStore store(path);
-  const station::Reference reference = stored_reference(store);
-  store.add_inspection(part(reference, uids, 1));  // never kept for the plant: never sent
-  store.keep_for_plant();
-  for (int n = 2; n <= 6; ++n) store.add_inspection(part(reference, uids, n));
+  store_parts(store, uids, 6);
   SqliteOutbox outbox(path);
   for (const auto& entry : outbox.waiting(0, 4)) outbox.mark_sent(entry.key);  // P2..P5 taken, P6 waits
   const std::int64_t p3_time = store.inspection(3)->time.utc.time_since_epoch().count();
