@@ -190,8 +190,17 @@ class RecordCommand final : public Command {
   int run(Session& session) override {
     const auto say = [&session](const std::string& line) { session.say("pelm record: " + line); };
     const std::unique_ptr<plant::PlantLink> link = plant_.frames_link(station_name(station_, session.host));
-    return run_record(options_, session.sensor, session.files, session.standard_output, session.waits, session.wall,
-                      say, link.get());
+    const int status = run_record(options_, session.sensor, session.files, session.standard_output, session.waits,
+                                  session.wall, say, link.get());
+    // The recording is whole either way; the operator learns that the plant
+    // did not get its frames. A short recording may end before the first
+    // connection has answered: that answer is waited for, a bounded time.
+    if (link) {
+      link->wait_for_first_answer(plant_.wait_for);
+      const std::string offline = link->offline_message();
+      if (!offline.empty()) say(printable(offline));
+    }
+    return status;
   }
 
   const RecordOptions& options() const { return options_; }

@@ -52,6 +52,10 @@ bool PlantLink::wait_until_sent(std::chrono::milliseconds guard) {
   return now.online && now.waiting == 0;
 }
 
+void PlantLink::wait_for_first_answer(std::chrono::milliseconds guard) {
+  link_->wait_for_status([](const sparkplug::EdgeNode::Status& s) { return s.online || s.has_failed; }, guard);
+}
+
 sparkplug::EdgeNode::Status PlantLink::status() { return link_->status(); }
 
 std::string PlantLink::offline_message() { return plant::offline_message(link_->status(), keeps_); }

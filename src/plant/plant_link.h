@@ -53,6 +53,9 @@ class PlantLink final : public PlantFeed {
   // could be made in this run, or `guard` has passed; true when nothing
   // waits.
   bool wait_until_sent(std::chrono::milliseconds guard);
+  // Blocks until the broker has answered the first connection (taken it or
+  // refused it), or `guard` has passed.
+  void wait_for_first_answer(std::chrono::milliseconds guard);
   sparkplug::EdgeNode::Status status();
   // "offline: N inspections wait" with why; empty while online.
   std::string offline_message() override;

@@ -19,6 +19,7 @@
 #include "storage/recording.h"
 #include "support/broker_watcher.h"
 #include "support/mosquitto_broker.h"
+#include "support/program_run.h"
 #include "support/sensor_program.h"
 #include "support/server_process.h"
 #include "support/temp_folder.h"
@@ -149,6 +150,22 @@ TEST_F(PlantFrames, ARecordingSendsItsFramesStampedAsItRecordsThem) {
     }
   }
   EXPECT_EQ(matched, frames.size());
+}
+
+TEST_F(PlantFrames, ARecordingWhoseBrokerCannotBeReachedIsWholeAndSaysSo) {
+  const RefusingLoopbackPort nobody;
+  const std::string device = line_.first_line();
+  const ProgramRun run = run_program("pelm",
+                                     {"record", "--port", device, "-n", "3", "-o", "rec.csv", "--mqtt",
+                                      "mqtt://127.0.0.1:" + std::to_string(nobody.port())},
+                                     folder_.path().string());
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("pelm record: offline: the frames are not sent ("), std::string::npos) << run.err;
+  PosixFileSystem files(folder_.path().string());
+  RecordingReader reader(files, "rec.csv");
+  int frames = 0;
+  while (reader.next()) ++frames;
+  EXPECT_EQ(frames, 3);
 }
 
 }  // namespace
