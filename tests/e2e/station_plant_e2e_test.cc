@@ -22,6 +22,7 @@
 #include "support/postgres_server.h"
 #include "support/program_run.h"
 #include "support/station_folder.h"
+#include "support/tls_files.h"
 
 namespace pelm {
 namespace {
@@ -182,6 +183,53 @@ TEST_F(StationPlant, ACalibratedStationPublishesEachPartsForceAndIsBornWithItsCa
   EXPECT_EQ(json.status, 0) << json.err;
   EXPECT_NE(json.out.find("\"calibration\": \"" + id + "\""), std::string::npos) << json.out;
   EXPECT_NE(json.out.find("\"centre_of_force_element\": ["), std::string::npos) << json.out;
+}
+
+// A plant's broker over TLS takes a station that shows a certificate its
+// authority signed, and refuses one without, or one that trusts another
+// authority; the station says why and keeps the inspection for later.
+TEST_F(StationPlant, OverTlsTheBrokerTakesTheStationWithItsCertificateAndRefusesOthers) {
+  const testing::TlsFiles tls = testing::make_tls_files(folder_.file("tls"));
+  const testing::TlsFiles stranger = testing::make_tls_files(folder_.file("stranger"));
+  MosquittoBroker broker;
+  broker.listen_with_tls(tls);
+  ASSERT_TRUE(broker.start()) << broker.log();
+  BrokerWatcher watcher(broker.url(), "pelm");
+  ASSERT_TRUE(watcher.start());
+  const std::string url = "mqtts://127.0.0.1:" + std::to_string(broker.tls_port());
+  const auto inspect_over_tls = [&](const std::string& part, const std::vector<std::string>& certificates) {
+    std::vector<std::string> args{"inspect", "--reference", "bracket", "--mqtt", url, "--station", "line-9",
+                                  "--part-id", part, "good-1.dat"};
+    args.insert(args.end(), certificates.begin(), certificates.end());
+    return folder_.pelm(args);
+  };
+
+  ProgramRun run = inspect_over_tls("T1", {"--mqtt-ca", tls.ca, "--mqtt-cert", tls.client_cert, "--mqtt-key", tls.client_key});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  ASSERT_TRUE(watcher.wait_until([&](const auto&) { return testing::inspections_sent(watcher).size() == 1; }));
+  EXPECT_EQ(sparkplug::inspection_of(testing::inspections_sent(watcher)[0].payload.metrics).part_id, "T1");
+
+  const struct {
+    const char* what;
+    std::vector<std::string> certificates;
+  } refused[] = {
+      {"no certificate of its own", {"--mqtt-ca", tls.ca}},
+      {"one another authority signed",
+       {"--mqtt-ca", tls.ca, "--mqtt-cert", stranger.client_cert, "--mqtt-key", stranger.client_key}},
+      {"trust in another authority",
+       {"--mqtt-ca", stranger.ca, "--mqtt-cert", tls.client_cert, "--mqtt-key", tls.client_key}},
+  };
+  std::size_t waiting = 0;
+  for (const auto& c : refused) {
+    run = inspect_over_tls("R", c.certificates);
+    EXPECT_EQ(run.status, 0) << c.what << ": the verdict stands\n" << run.err;  // the part passed
+    ++waiting;
+    const std::string said = "offline: " + std::to_string(waiting) + (waiting == 1 ? " inspection waits (" : " inspections wait (");
+    EXPECT_NE(run.err.find(said), std::string::npos) << c.what << "\n" << run.err;
+  }
+  EXPECT_EQ(testing::inspections_sent(watcher).size(), 1U);
+  EXPECT_EQ(history::SqliteHistoryStore(db()).count_waiting_for_plant(), waiting);
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
+#include <utility>
 #include <stdexcept>
 
 #include "support/unprivileged_scope.h"
@@ -48,6 +50,21 @@ MosquittoBroker::MosquittoBroker(std::optional<Login> login) : port_(free_loopba
 }
 
 MosquittoBroker::~MosquittoBroker() { kill(); }
+
+void MosquittoBroker::listen_with_tls(const TlsFiles& files) {
+  const std::string dir = folder_.path().string();
+  // Copied into the broker's own folder, for the user it runs as to read.
+  for (const auto& [from, to] : {std::pair{files.ca, "ca.pem"}, std::pair{files.server_cert, "server.pem"},
+                                 std::pair{files.server_key, "server.key"}}) {
+    std::filesystem::copy_file(from, dir + "/" + to, std::filesystem::copy_options::overwrite_existing);
+    hand_over(dir + "/" + to);
+  }
+  tls_port_ = free_loopback_port();
+  std::ofstream(dir + "/mosquitto.conf", std::ios::app)
+      << "listener " << tls_port_ << " 127.0.0.1\n"
+      << "cafile " << dir << "/ca.pem\ncertfile " << dir << "/server.pem\nkeyfile " << dir << "/server.key\n"
+      << "require_certificate true\n";
+}
 
 bool MosquittoBroker::start() {
   process_ = std::make_unique<ServerProcess>(

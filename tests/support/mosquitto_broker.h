@@ -5,6 +5,7 @@
 #include <string>
 
 #include "support/server_process.h"
+#include "support/tls_files.h"
 
 namespace pelm::testing {
 
@@ -30,13 +31,19 @@ class MosquittoBroker {
   // Ends it at once, saving nothing since the last save.
   void kill();
 
+  // A second listener, before start(): TLS with the broker's certificate,
+  // and only for a client whose certificate the same authority signed.
+  void listen_with_tls(const TlsFiles& files);
+
   int port() const { return port_; }
+  int tls_port() const { return tls_port_; }
   std::string url() const { return "mqtt://127.0.0.1:" + std::to_string(port_); }
   std::string log();
 
  private:
   TempFolder folder_{"pelm-broker"};
   int port_ = 0;
+  int tls_port_ = 0;
   std::unique_ptr<ServerProcess> process_;
   std::string last_log_;
 };
