@@ -106,8 +106,11 @@ class CollectCommand final : public Command {
     MosquittoClient client(address_);
     plant::Collector collector(group_, *store, session.log, wall_ms);
     plant::run_collector(client, collector, session.end_fd, broker_url(address_), say);
-    say(std::to_string(collector.stored()) + " inspections stored, " + std::to_string(collector.skipped()) +
-        " messages skipped");
+    const auto counted = [](std::size_t n, const char* one, const char* many) {
+      return std::to_string(n) + " " + (n == 1 ? one : many);
+    };
+    say(counted(collector.stored(), "inspection", "inspections") + " stored, " +
+        counted(collector.skipped(), "message", "messages") + " skipped");
     return kStatusDone;
   }
 
