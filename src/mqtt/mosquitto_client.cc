@@ -57,6 +57,7 @@ void MosquittoClient::set_up(const MqttSession& session) {
   mosquitto_disconnect_callback_set(mosq_, &on_disconnect);
   mosquitto_publish_callback_set(mosq_, &on_publish);
   mosquitto_message_callback_set(mosq_, &on_message);
+  mosquitto_subscribe_callback_set(mosq_, &on_subscribe);
   mosquitto_int_option(mosq_, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
   if (!address_.user.empty()) {
     rc = mosquitto_username_pw_set(mosq_, address_.user.c_str(),
@@ -170,6 +171,19 @@ void MosquittoClient::on_publish(mosquitto*, void* self, int mid) {
   event.kind = MqttEvent::Kind::kPublished;
   event.message_id = mid;
   static_cast<MosquittoClient*>(self)->events_.push_back(std::move(event));
+}
+
+void MosquittoClient::on_subscribe(mosquitto*, void* self, int mid, int granted_count, const int* granted) {
+  // 0x80 is the broker's refusal of a filter.
+  constexpr int kRefusedFilter = 0x80;
+  auto* client = static_cast<MosquittoClient*>(self);
+  MqttEvent event;
+  event.message_id = mid;
+  event.kind = MqttEvent::Kind::kSubscribed;
+  for (int i = 0; i < granted_count; ++i) {
+    if (granted[i] == kRefusedFilter) event.reason = "the broker refused the subscription";
+  }
+  client->events_.push_back(std::move(event));
 }
 
 void MosquittoClient::on_message(mosquitto*, void* self, const mosquitto_message* message) {

@@ -34,6 +34,7 @@ class MosquittoClient final : public MqttClient {
   static void on_disconnect(mosquitto*, void* self, int rc);
   static void on_publish(mosquitto*, void* self, int mid);
   static void on_message(mosquitto*, void* self, const mosquitto_message* message);
+  static void on_subscribe(mosquitto* mosq, void* self, int mid, int granted_count, const int* granted);
   void set_up(const MqttSession& session);
   // A loop call's failure: the connection is gone, once.
   void lost(int rc);

@@ -26,8 +26,17 @@ void run_collector(MqttClient& client, Collector& collector, int end_fd, const s
         case MqttEvent::Kind::kConnected:
           client.subscribe(collector.filter(), 1);
           collector.connected();
-          say("collecting " + collector.filter() + " from " + broker);
           lost_said = false;
+          break;
+        case MqttEvent::Kind::kSubscribed:
+          // Said once the broker has the subscription: what is published
+          // from now on reaches the collector.
+          if (event.reason.empty()) {
+            say("collecting " + collector.filter() + " from " + broker);
+          } else {
+            say("the broker " + broker + " refused the subscription to " + collector.filter() +
+                ": nothing is collected (its access list must allow it)");
+          }
           break;
         case MqttEvent::Kind::kRefused:
           say("the broker " + broker + " refused the connection: " + event.reason);

@@ -34,12 +34,14 @@ struct MqttEvent {
     kDisconnected,  // the connection ended or could not be made
     kPublished,     // a QoS 1 message was acknowledged by the broker
     kMessage,       // a message arrived on a subscription
+    kSubscribed,    // the broker answered a subscription: granted (from now on its
+                    // messages come) unless `reason` says it refused
   };
   Kind kind = Kind::kDisconnected;
-  int message_id = 0;  // kPublished
+  int message_id = 0;  // kPublished, kSubscribed
   std::string topic;   // kMessage
   std::string payload; // kMessage
-  std::string reason;  // kRefused, kDisconnected: in the library's words
+  std::string reason;  // kRefused, kDisconnected, a refused kSubscribed: in the library's words
 };
 
 // A client of one MQTT broker. It makes no thread of its own: the owner

@@ -76,6 +76,8 @@ void EdgeNode::handle(const MqttEvent& event) {
     case MqttEvent::Kind::kMessage:
       handle_command(event);
       break;
+    case MqttEvent::Kind::kSubscribed:
+      break;
   }
 }
 

@@ -199,11 +199,21 @@ class CollectorThread {
       : client_(parse_broker_url(url)), collector_("pelm", store, log_, [] { return std::int64_t{0}; }) {
     thread_ = std::thread([this, url] {
       try {
-        plant::run_collector(client_, collector_, end_, url, [](std::string_view) {});
+        plant::run_collector(client_, collector_, end_, url, [this](std::string_view line) {
+          if (!line.starts_with("collecting ")) return;
+          const std::lock_guard lock(mutex_);
+          collecting_ = true;
+          said_.notify_all();
+        });
       } catch (const Error&) {
         // As a collector that ended: what it had taken and not committed is gone.
       }
     });
+  }
+  // Until the broker has the collector's subscription, at most the guard.
+  bool wait_until_collecting() {
+    std::unique_lock lock(mutex_);
+    return said_.wait_for(lock, kGuard, [this] { return collecting_; });
   }
   ~CollectorThread() {
     const std::uint64_t one = 1;
@@ -218,6 +228,9 @@ class CollectorThread {
   FakeEventLog log_;
   plant::Collector collector_;
   int end_ = ::eventfd(0, EFD_CLOEXEC);
+  std::mutex mutex_;
+  std::condition_variable said_;
+  bool collecting_ = false;
   std::thread thread_;
 };
 
@@ -226,6 +239,7 @@ TEST(PlantCollect, WhatACollectorTookButHadNotCommittedWhenItEndedComesAgainFrom
   ASSERT_TRUE(broker.start()) << broker.log();
   StoreThatCanFail store;
   auto first = std::make_unique<CollectorThread>(broker.url(), store);
+  ASSERT_TRUE(first->wait_until_collecting());
   Station one(broker.url(), "line-1");
   one.inspect();
   one.inspect();
