@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/error.h"
+#include "common/outside_text.h"
 #include "commands/session.h"
 #include "commands/plant_database.h"
 #include "mqtt/broker_address.h"
@@ -33,24 +34,6 @@ constexpr std::string_view kStationsDetails =
     "Lists every station the collector has heard of: whether it is online,\n"
     "whether its pad is, when it was last seen, its software and the\n"
     "reference and calibration it was born with.";
-
-// What pelm takes from outside, shown on a terminal: control characters
-// and bytes above 0x7E as \xNN.
-std::string printable(std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte < 0x7F) {
-      out += c;
-    } else {
-      out += "\\x";
-      out += kHex[byte >> 4];
-      out += kHex[byte & 0xF];
-    }
-  }
-  return out;
-}
 
 std::string utc_text(std::int64_t ms) {
   const std::time_t seconds = static_cast<std::time_t>(ms / 1000);
@@ -131,10 +114,10 @@ class StationsCommand final : public Command {
     const std::unique_ptr<plant::PlantDatabase> store = open_plant_database(db_);
     session.out += "GROUP\tSTATION\tSTATE\tPAD\tLAST SEEN\tSOFTWARE\tREFERENCE\tCALIBRATION\n";
     for (const plant::StationRow& row : store->stations()) {
-      session.out += printable(row.group) + "\t" + printable(row.station) + "\t" +
+      session.out += escape_controls(row.group) + "\t" + escape_controls(row.station) + "\t" +
                      (row.online ? "online" : "offline") + "\t" + (row.pad_online ? "up" : "down") + "\t" +
-                     utc_text(row.last_seen_utc_ms) + "\t" + printable(row.software_version) + "\t" +
-                     printable(row.reference) + "\t" + printable(row.calibration) + "\n";
+                     utc_text(row.last_seen_utc_ms) + "\t" + escape_controls(row.software_version) + "\t" +
+                     escape_controls(row.reference) + "\t" + escape_controls(row.calibration) + "\n";
     }
     return kStatusDone;
   }

@@ -5,6 +5,7 @@
 
 #include "calibration/calibration_text.h"
 #include "common/error.h"
+#include "common/outside_text.h"
 #include "commands/frame_commands.h"
 #include "json/json_text.h"
 #include "station/figure_text.h"
@@ -34,20 +35,7 @@ int guarded(std::string_view command, const CommandText& text, const std::functi
   }
 }
 
-std::string printable(std::string_view text) {
-  std::string shown;
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\x%02x", byte);
-      shown += escape;
-    } else {
-      shown += c;
-    }
-  }
-  return shown;
-}
+std::string printable(std::string_view text) { return escape_controls(text); }
 
 RawFrame raw_frame_of(const Frame& frame, const std::string& source) {
   RawFrame raw{};

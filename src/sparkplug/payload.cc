@@ -3,6 +3,7 @@
 #include <type_traits>
 
 #include "common/error.h"
+#include "common/outside_text.h"
 #include "common/steps.h"
 #include "sparkplug_b.pb.h"
 
@@ -18,23 +19,9 @@ using WireMetric = wire::Payload::Metric;
   throw Error(kDeviceIoError, detail);
 }
 
-// A name from the network, fit for a message line or a log: control
-// characters and bytes above 0x7E as \xNN, at most 64 of them.
-std::string shown(std::string_view name) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  for (const char c : name.substr(0, 64)) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte < 0x7F) {
-      out += c;
-    } else {
-      out += "\\x";
-      out += kHex[byte >> 4];
-      out += kHex[byte & 0xF];
-    }
-  }
-  return out;
-}
+// A name from the network, fit for a message line or a log: at most 64
+// bytes of it, its control characters spelt out.
+std::string shown(std::string_view name) { return escape_controls(name.substr(0, 64)); }
 
 bool is_integer(DataType type) {
   switch (type) {
