@@ -94,12 +94,7 @@ void save(Reference reference, const std::string& path) {
   const py::gil_scoped_release released;
   PosixFileSystem files;
   const std::unique_ptr<OutputFile> file = files.create_replacing(path);
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    const std::size_t end = std::min(text.find('\n', start), text.size());
-    file->write_line(std::string_view(text).substr(start, end - start));
-    start = end + 1;
-  }
+  file->write_lines(text);
   file->commit();
 }
 

@@ -204,12 +204,7 @@ int run_reference_export(const std::string& key, const std::string& output, Stat
     }
     try {
       const std::unique_ptr<OutputFile> file = services.files.create_replacing(output);
-      std::size_t start = 0;
-      while (start <= text.size()) {
-        const std::size_t end = std::min(text.find('\n', start), text.size());
-        file->write_line(std::string_view(text).substr(start, end - start));
-        start = end + 1;
-      }
+      file->write_lines(text);
       file->commit();
     } catch (const Error& e) {
       throw Error(e.code(), naming(output, e.what()));

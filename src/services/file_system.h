@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -53,6 +54,16 @@ class OutputFile {
     std::string line(text);
     line += "\r\n";
     write(line);
+  }
+  // Appends text of several lines, each ended by CR LF; the last one too,
+  // whether or not the text ends with LF.
+  void write_lines(std::string_view text) {
+    std::size_t start = 0;
+    while (start <= text.size()) {
+      const std::size_t end = std::min(text.find('\n', start), text.size());
+      write_line(text.substr(start, end - start));
+      start = end + 1;
+    }
   }
   // Puts what was written in place, safely on disk, and returns the name
   // the file took.
