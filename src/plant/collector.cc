@@ -87,13 +87,23 @@ void Collector::take_payload(const std::string& topic_name, const std::string& b
     return;
   }
   const sparkplug::Payload payload = sparkplug::decode(bytes);
+  StationEvent event = event_of(*topic, payload);
+  follow(topic->type, topic->edge_node);
+  if (topic->type == MessageType::kDData && sparkplug::carries_inspection(payload.metrics)) {
+    inspections_.push_back(
+        {topic->group, topic->edge_node, sparkplug::is_historical(payload.metrics), sparkplug::inspection_of(payload.metrics)});
+  }
+  events_.push_back(std::move(event));
+}
+
+StationEvent Collector::event_of(const sparkplug::Topic& topic, const sparkplug::Payload& payload) const {
   StationEvent event;
-  event.kind = kind_of(topic->type);
-  event.group = topic->group;
-  event.station = topic->edge_node;
+  event.kind = kind_of(topic.type);
+  event.group = topic.group;
+  event.station = topic.edge_node;
   event.utc_ms = now_ms_();
-  if (topic->type == MessageType::kNBirth || topic->type == MessageType::kNDeath) event.bd_seq = bd_seq_of(payload);
-  if (topic->type == MessageType::kNBirth) {
+  if (topic.type == MessageType::kNBirth || topic.type == MessageType::kNDeath) event.bd_seq = bd_seq_of(payload);
+  if (topic.type == MessageType::kNBirth) {
     const auto take_text = [&](std::string_view name) {
       const std::string* text = text_of(payload, name);
       return text == nullptr ? std::string() : *text;
@@ -102,26 +112,27 @@ void Collector::take_payload(const std::string& topic_name, const std::string& b
     event.reference = take_text(sparkplug::node_metric::kReference);
     event.calibration = take_text(sparkplug::node_metric::kCalibration);
   }
-  const std::string& station = topic->edge_node;
-  if (topic->type == MessageType::kNBirth) {
-    born_.insert(station);
-    if (resend_asked_.insert(station).second) ask_to_send_again(station);
+  return event;
+}
+
+void Collector::follow(MessageType type, const std::string& station) {
+  switch (type) {
+    case MessageType::kNBirth:
+      born_.insert(station);
+      if (resend_asked_.insert(station).second) ask_to_send_again(station);
+      return;
+    case MessageType::kNDeath:
+      born_.erase(station);
+      // Gone before the request could be heard: its next birth is asked again.
+      if (!heard_since_asked_.contains(station)) resend_asked_.erase(station);
+      return;
+    default:
+      break;
   }
-  if (topic->type == MessageType::kNDeath) {
-    born_.erase(station);
-    // Gone before the request could be heard: its next birth is asked again.
-    if (!heard_since_asked_.contains(station)) resend_asked_.erase(station);
+  if (type == MessageType::kDData && resend_asked_.contains(station)) heard_since_asked_.insert(station);
+  if (sparkplug::is_device_message(type) && !born_.contains(station) && asked_.insert(station).second) {
+    ask_rebirth(station);
   }
-  if (topic->type == MessageType::kDData && resend_asked_.contains(station)) heard_since_asked_.insert(station);
-  if (sparkplug::is_device_message(topic->type) && !born_.contains(topic->edge_node) &&
-      asked_.insert(topic->edge_node).second) {
-    ask_rebirth(topic->edge_node);
-  }
-  if (topic->type == MessageType::kDData && sparkplug::carries_inspection(payload.metrics)) {
-    inspections_.push_back(
-        {topic->group, topic->edge_node, sparkplug::is_historical(payload.metrics), sparkplug::inspection_of(payload.metrics)});
-  }
-  events_.push_back(std::move(event));
 }
 
 void Collector::ask_rebirth(const std::string& station) {

@@ -9,6 +9,7 @@
 
 #include "plant/plant_store.h"
 #include "sparkplug/payload.h"
+#include "sparkplug/topic.h"
 #include "services/event_log.h"
 #include "services/mqtt_client.h"
 
@@ -59,6 +60,9 @@ class Collector {
 
  private:
   void take_payload(const std::string& topic_name, const std::string& payload);
+  StationEvent event_of(const sparkplug::Topic& topic, const sparkplug::Payload& payload) const;
+  // Keeps count of which stations are born and which were asked what.
+  void follow(sparkplug::MessageType type, const std::string& station);
   void ask_rebirth(const std::string& station);
   void ask_to_send_again(const std::string& station);
   void command(const std::string& station, sparkplug::Metric metric);
